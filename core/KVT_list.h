@@ -1,0 +1,140 @@
+// Typed persistent lists over the list core, their text form, and the list punctuation tokens.
+#ifndef KVT_LIST_H
+#define KVT_LIST_H
+
+#include <istream>
+#include <string>
+
+#include "core/KVT_set.h"
+#include "core/core_KVT.h"
+#include "core/core_list.h"
+
+// A list node holding one element of type T. T needs default construction,
+// assignment, copying, `==` and a text form `KVT_to_string(const T&)`.
+template <class T>
+class KVTListNode : public core_ln {
+public:
+    T hd;
+
+    // The element is default-made, then assigned; if that fails, `new` returns
+    // the storage and the failure reaches the caller.
+    explicit KVTListNode(const T& h) : hd() { hd = h; }
+    bool eq(core_ln* y) const override { return hd == static_cast<KVTListNode*>(y)->hd; }
+    core_ln* cp() const override { return new KVTListNode(hd); }
+};
+
+// A persistent list of T. A value is one counted reference to its first node:
+// copying, assigning, prepending and tails share nodes and copy no element;
+// only `+` copies, and only its left operand. Lists never change once built.
+template <class T>
+class KVTList : public core_list {
+public:
+    KVTList() = default;
+    KVTList(const KVTList& x) = default;
+    KVTList(KVTList&& x) noexcept = default;
+    // Prepend: one new node for `hd` before the shared nodes of `tl`.
+    KVTList(const T& hd, const KVTList& tl) : core_list(new KVTListNode<T>(hd), &tl) {}
+    // Takes over the count that `p` carries.
+    explicit KVTList(core_ln* p) { first = p; }
+
+    KVTList& operator=(const KVTList& x)
+    {
+        core_ln::up(x.first);
+        core_ln::down(first);
+        first = x.first;
+        return *this;
+    }
+    KVTList& operator=(KVTList&& x) noexcept
+    {
+        core_ln* p = x.first;
+        x.first = nullptr;
+        core_ln::down(first);
+        first = p;
+        return *this;
+    }
+
+    bool operator==(const KVTList& y) const { return core_list::operator==(y); }
+    KVTList operator+(const KVTList& y) const { return KVTList(core_list::operator+(y)); }
+    // A copy of the n-th element from 1; n <= 1 selects the first. Fatal on the
+    // empty list and past the end.
+    T operator[](int n) const;
+};
+
+template <class T>
+std::string KVT_to_string(const KVTList<T>& x);
+
+template <class T>
+T KVTList<T>::operator[](int n) const
+{
+    core_ln* pn = first;
+    for (int c = n; pn != nullptr && c > 1; --c) {
+        pn = pn->next;
+    }
+    if (pn == nullptr) {
+        KVT_fail("List " + KVT_to_string(*this) + " applied to non-index " + KVT_to_string(n));
+    }
+    return static_cast<KVTListNode<T>*>(pn)->hd;
+}
+
+template <class T>
+int len(const KVTList<T>& x)
+{
+    return !x;
+}
+
+template <class T>
+T hd(const KVTList<T>& x)
+{
+    if (x.first == nullptr) {
+        KVT_fail("Head of empty list");
+    }
+    return x[1];
+}
+
+// The list after its first n elements, sharing their nodes; n <= 0 gives `x`.
+template <class T>
+KVTList<T> tl_n(const KVTList<T>& x, int n)
+{
+    core_ln* pn = x.first;
+    for (; pn != nullptr && n > 0; --n) {
+        pn = pn->next;
+    }
+    if (n > 0) {
+        KVT_fail("Tail of empty list");
+    }
+    core_ln::up(pn);
+    return KVTList<T>(pn);
+}
+
+template <class T>
+KVTSet<int> inds(const KVTList<T>& x)
+{
+    return KVT_index_set(len(x));
+}
+
+template <class T>
+std::string KVT_to_string(const KVTList<T>& x)
+{
+    std::string s = "<.";
+    for (core_ln* p = x.first; p != nullptr; p = p->next) {
+        s += KVT_to_string(static_cast<KVTListNode<T>*>(p)->hd);
+        if (p->next != nullptr) {
+            s += ',';
+        }
+    }
+    s += ".>";
+    return s;
+}
+
+// List punctuation: "<.", ".>" and ",".
+enum ListToken {
+    lt_error = 0,
+    lt_open_list = 1,
+    lt_close_list = 2,
+    lt_enumeration_separator = 3,
+    lt_range_separator = 4
+};
+
+void input_ListToken(std::istream& s, ListToken& t);
+
+#endif

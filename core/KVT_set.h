@@ -1,0 +1,80 @@
+// Typed sets over the set core, the quantifier `alls`, and the set punctuation tokens.
+#ifndef KVT_SET_H
+#define KVT_SET_H
+
+#include <istream>
+
+#include "core/core_set.h"
+
+// A set node owning one element of type T (which needs `==` and copying).
+template <class T>
+class KVTSetNode : public core_sn {
+public:
+    T hd;
+
+    explicit KVTSetNode(const T& h) : hd(h) {}
+    bool eq(core_sn* y) const override { return hd == static_cast<KVTSetNode*>(y)->hd; }
+    core_sn* cp() const override { return new KVTSetNode(hd); }
+    void del() override { delete this; }
+};
+
+// A set of T: the core set with nodes of type KVTSetNode<T>. It owns its chain,
+// copies deeply and releases its nodes when it goes away. The typed algebra and
+// comparisons below take sets by reference; the core forms stay available.
+template <class T>
+class KVTSet : public core_set {
+public:
+    KVTSet() = default;
+    explicit KVTSet(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
+
+    using core_set::insert;
+    // Inserts a new node holding a copy of `v` (nothing when `v` is present).
+    void insert(const T& v) { core_set::insert(new KVTSetNode<T>(v)); }
+    // Membership of the value `v`.
+    bool contains(const T& v) const
+    {
+        const KVTSetNode<T> probe(v);
+        return (*this)[&probe];
+    }
+
+    using core_set::operator==;
+    using core_set::operator<=;
+    using core_set::operator<;
+    using core_set::operator*;
+    using core_set::operator+;
+    using core_set::operator%;
+    bool operator==(const KVTSet& y) const { return core_set::operator==(&y); }
+    bool operator<=(const KVTSet& y) const { return core_set::operator<=(&y); }
+    bool operator<(const KVTSet& y) const { return core_set::operator<(&y); }
+    KVTSet operator*(const KVTSet& y) const { return KVTSet(core_set::operator*(&y)); }
+    KVTSet operator+(const KVTSet& y) const { return KVTSet(core_set::operator+(&y)); }
+    KVTSet operator%(const KVTSet& y) const { return KVTSet(core_set::operator%(&y)); }
+};
+
+// True when `pred` holds for every element, tested in enumeration order; stops
+// at the first element for which it is false.
+template <class T>
+bool alls(bool (*pred)(T), const KVTSet<T>& s)
+{
+    bool r = true;
+    for (core_sn* p = s.first; p != nullptr && r; p = p->next) {
+        r = pred(static_cast<KVTSetNode<T>*>(p)->hd);
+    }
+    return r;
+}
+
+// Builds the index set {1, ..., n}. Its members are distinct by construction,
+// so they are linked first one by one without a membership test: the same
+// chain as inserting 1 to n, enumerated n first, in linear time.
+KVTSet<int> KVT_index_set(int n);
+
+extern template class KVTSetNode<int>;
+extern template class KVTSet<int>;
+extern template bool alls<int>(bool (*)(int), const KVTSet<int>&);
+
+// Set punctuation: "{", "}" and ",".
+enum SetToken { st_error = 0, st_open_set = 1, st_close_set = 2, st_enumeration_separator = 3 };
+
+void input_SetToken(std::istream& s, SetToken& t);
+
+#endif

@@ -1,0 +1,46 @@
+// Characters and texts as plain values, the quoted text form of a text and the escape form of a character.
+#ifndef KVT_TEXT_H
+#define KVT_TEXT_H
+
+#include <string>
+#include <utility>
+
+// One 8-bit character; code 0 by default.
+class KVT_char {
+public:
+    char KVT_f1;
+
+    KVT_char() : KVT_f1(0) {}
+    KVT_char(char p1) : KVT_f1(p1) {} // NOLINT(google-explicit-constructor): characters convert freely
+    bool operator==(const KVT_char& v) const { return KVT_f1 == v.KVT_f1; }
+};
+
+// A text: a plain value owning its characters (any 8-bit code, 0 included).
+// Copying gives an equal, independent text.
+class KVT_string {
+public:
+    std::string KVT_f1;
+
+    KVT_string() = default;
+    explicit KVT_string(std::string p1) : KVT_f1(std::move(p1)) {}
+    bool operator==(const KVT_string& v) const { return KVT_f1 == v.KVT_f1; }
+    // A new text: these characters followed by `v`.
+    KVT_string operator+(const KVT_char& v) const
+    {
+        KVT_string r(*this);
+        r.KVT_f1 += v.KVT_f1;
+        return r;
+    }
+};
+
+inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); }
+
+// The text between two double quotes, nothing escaped.
+std::string KVT_string_to_string(const KVT_string& s);
+inline std::string KVT_to_string(const KVT_string& s) { return KVT_string_to_string(s); }
+
+// The written form of `c` inside a quoted literal: a backslash pair for the
+// eleven characters that have one, otherwise `c` itself.
+std::string KVT_escape_char(char c);
+
+#endif

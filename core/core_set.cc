@@ -1,0 +1,207 @@
+// The set core: deep copies, insertion, removal, comparisons and the set algebra.
+#include "core/core_set.h"
+
+namespace {
+
+void release_chain(core_sn* p)
+{
+    while (p != nullptr) {
+        core_sn* q = p->next;
+        p->del();
+        p = q;
+    }
+}
+
+} // namespace
+
+core_set::core_set(const core_set& x) : count(0), first(x.copy())
+{
+    count = x.count;
+}
+
+core_set& core_set::operator=(core_set&& x) noexcept
+{
+    if (this != &x) {
+        clear();
+        count = x.count;
+        first = x.first;
+        x.count = 0;
+        x.first = nullptr;
+    }
+    return *this;
+}
+
+core_sn* core_set::copy() const
+{
+    if (first == nullptr) {
+        return nullptr;
+    }
+    core_sn* head = first->cp();
+    core_sn* last = head;
+    try {
+        for (core_sn* p = first->next; p != nullptr; p = p->next) {
+            core_sn* c = p->cp();
+            last->next = c;
+            last = c;
+        }
+    } catch (...) {
+        last->next = nullptr;
+        release_chain(head);
+        throw;
+    }
+    last->next = nullptr;
+    return head;
+}
+
+void core_set::insert(core_sn* e)
+{
+    bool present;
+    try {
+        present = (*this)[e];
+    } catch (...) {
+        e->del();
+        throw;
+    }
+    if (present) {
+        e->del();
+        return;
+    }
+    e->next = first;
+    first = e;
+    ++count;
+}
+
+void core_set::remove_next(core_sn* p)
+{
+    core_sn* d = p->next;
+    p->next = d->next;
+    --count;
+    d->next = nullptr;
+    d->del();
+}
+
+void core_set::remove_first()
+{
+    core_sn* d = first;
+    --count;
+    first = d->next;
+    d->next = nullptr;
+    d->del();
+}
+
+void core_set::clear()
+{
+    if (count == 0) {
+        return;
+    }
+    core_sn* p = first;
+    for (int i = 0; i < count; ++i) {
+        core_sn* q = p->next;
+        p->del();
+        p = q;
+    }
+    count = 0;
+    first = nullptr;
+}
+
+void core_set::assign(core_set* x, const core_set* y) const
+{
+    if (x == y || x->first == y->first) {
+        return;
+    }
+    // Copy before clearing, so that a failed copy leaves `x` as it was.
+    core_sn* chain = y->copy();
+    x->clear();
+    x->count = y->count;
+    x->first = chain;
+}
+
+bool core_set::operator[](const core_sn* p) const
+{
+    if (count == 0) {
+        return false;
+    }
+    for (core_sn* n = first; n != nullptr; n = n->next) {
+        if (p->eq(n)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool core_set::is_subset_of(const core_set& y) const
+{
+    if (count == 0) {
+        return true;
+    }
+    for (core_sn* n = first; n != nullptr; n = n->next) {
+        if (!y[n]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool core_set::operator==(const core_set* y) const
+{
+    return count == y->count && is_subset_of(*y);
+}
+
+bool core_set::operator<=(const core_set* y) const
+{
+    return count <= y->count && is_subset_of(*y);
+}
+
+bool core_set::operator<(const core_set* y) const
+{
+    return count < y->count && is_subset_of(*y);
+}
+
+void core_set::trim(const core_set* y, bool drop)
+{
+    core_sn* kept = nullptr;
+    core_sn* p = first;
+    for (int i = count; i > 0; --i) {
+        core_sn* following = p->next;
+        if ((*y)[p] == drop) {
+            if (kept == nullptr) {
+                remove_first();
+            } else {
+                remove_next(kept);
+            }
+        } else {
+            kept = p;
+        }
+        p = following;
+    }
+}
+
+core_set core_set::operator*(const core_set* y) const
+{
+    core_set s;
+    if (count == 0 || y->count == 0) {
+        return s;
+    }
+    s = *this;
+    s.trim(y, false);
+    return s;
+}
+
+core_set core_set::operator+(const core_set* y) const
+{
+    core_set s(*this);
+    for (core_sn* p = y->first; p != nullptr; p = p->next) {
+        s.insert(p->cp());
+    }
+    return s;
+}
+
+core_set core_set::operator%(const core_set* y) const
+{
+    core_set s(*this);
+    if (y->count == 0) {
+        return s;
+    }
+    s.trim(y, true);
+    return s;
+}

@@ -1,0 +1,85 @@
+// The set core: finite sets as chains of nodes that one set owns alone, with linear membership.
+#ifndef CORE_SET_H
+#define CORE_SET_H
+
+#include <cstdint>
+
+// A set node. The core reaches the element only through `eq`, `cp` and `del`,
+// which the typed node supplies, and releases a node through `del` alone.
+class core_sn {
+public:
+    core_sn* next;
+
+    core_sn() : next(nullptr) {}
+    core_sn(const core_sn&) = delete;
+    core_sn& operator=(const core_sn&) = delete;
+
+    // Ends this node only; never touches `next`.
+    virtual ~core_sn() = default;
+    // Whether this node's element equals that of `y`, a node of the same class.
+    virtual bool eq(core_sn* y) const = 0;
+    // A new, unlinked node of this class holding a copy of the element.
+    virtual core_sn* cp() const = 0;
+    // Destroys this node and frees its storage.
+    virtual void del() = 0;
+    // The node's storage address as an address-sized integer.
+    virtual std::intptr_t id() const { return reinterpret_cast<std::intptr_t>(this); }
+};
+
+// A set: `count` nodes from `first`, owned by this set alone, no two equal.
+// Sets never share nodes: copying is deep (one `cp` per node), a move hands the
+// chain over and leaves the source empty, and the destructor releases the
+// chain. Enumeration goes from `first` along `next`; `insert` puts a new
+// element first. Every operation that makes nodes releases them again if a
+// copy fails and leaves its operands unchanged.
+class core_set {
+public:
+    int count;
+    core_sn* first;
+
+    core_set() : count(0), first(nullptr) {}
+    core_set(const core_set& x);
+    core_set(core_set&& x) noexcept : count(x.count), first(x.first)
+    {
+        x.count = 0;
+        x.first = nullptr;
+    }
+    // Deep copy assignment, by `assign`.
+    core_set& operator=(const core_set& x)
+    {
+        assign(this, &x);
+        return *this;
+    }
+    core_set& operator=(core_set&& x) noexcept;
+    ~core_set() { clear(); }
+
+    // A new chain of copies of this chain, in the same order; null when empty.
+    core_sn* copy() const;
+    // Takes over `e`: links it first unless an equal element is present, in
+    // which case `e` is released at once.
+    void insert(core_sn* e);
+    // Unlinks and releases the node after `p`, which must have one.
+    void remove_next(core_sn* p);
+    // Unlinks and releases the first node; the set must not be empty.
+    void remove_first();
+    void clear();
+    // Makes `x` a deep copy of `y`; `this` plays no part.
+    void assign(core_set* x, const core_set* y) const;
+
+    // Membership of the element of the probe node `p`.
+    bool operator[](const core_sn* p) const;
+    bool is_subset_of(const core_set& y) const;
+    bool operator==(const core_set* y) const;
+    bool operator<=(const core_set* y) const;
+    bool operator<(const core_set* y) const;
+    // The algebra hands a new set to the caller, who owns it.
+    core_set operator*(const core_set* y) const;
+    core_set operator+(const core_set* y) const;
+    core_set operator%(const core_set* y) const;
+
+private:
+    // Removes in place the nodes whose membership in `y` equals `drop`.
+    void trim(const core_set* y, bool drop);
+};
+
+#endif
