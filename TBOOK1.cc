@@ -129,8 +129,12 @@ int main()
         const Account r = KVT_test_case_t2();
         std::cout << "[t2] " << KVT_to_string(r) << "\n";
     }
-    std::cout << "[t3] " << KVT_bool_to_string(KVT_test_case_t3()) << "\n";
-    std::cout << "[t4] " << KVT_bool_to_string(KVT_test_case_t4()) << "\n";
+    // Each result first: `<<` evaluates its left side first, and a warning
+    // of the evaluation must not land after the prefix.
+    const bool r3 = KVT_test_case_t3();
+    std::cout << "[t3] " << KVT_bool_to_string(r3) << "\n";
+    const bool r4 = KVT_test_case_t4();
+    std::cout << "[t4] " << KVT_bool_to_string(r4) << "\n";
     return 0;
 }
 #endif

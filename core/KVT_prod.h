@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/core_KVT.h"
 #include "core/core_io.h"
 
 // A constructor-name function: returns the name as a terminated string.

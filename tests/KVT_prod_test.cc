@@ -1,0 +1,156 @@
+// Tests of three-field records: text forms, field-wise equality in field order, other field types and assignment.
+#include "core/KVT_prod.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "core/KVT_list.h"
+#include "core/KVT_text.h"
+#include "counted.h"
+
+namespace {
+
+const char* entry_name() { return "mk_Transaction"; }
+const char* listed_name() { return "mk_Listed"; }
+
+// Shaped like the ledger's entry record: date, description, balance.
+typedef KVTProduct3<int, KVT_string, int, entry_name> Entry;
+typedef KVTProduct3<int, KVT_string, int, KVT_constructor_fun> Tuple;
+typedef KVTProduct3<KVTList<int>, KVT_string, int, listed_name> Listed;
+typedef KVTProduct3<int, Tuple, Entry, KVT_constructor_fun> Nested;
+typedef KVTProduct3<Counted, Counted, Counted, KVT_constructor_fun> Counted3;
+
+KVT_string text(const std::string& s) { return KVT_string(s); }
+
+KVTList<int> list_of(int a, int b) { return KVTList<int>(a, KVTList<int>(b, KVTList<int>())); }
+
+TEST(KVTProduct3, TextForms)
+{
+    struct Case {
+        std::string form, expected;
+    };
+    const Case cases[] = {
+        {KVT_to_string(Entry(2, text("demand"), -53)), "mk_Transaction(2,\"demand\",-53)"},
+        {KVT_to_string(Entry(1, text(""), 0)), "mk_Transaction(1,\"\",0)"},
+        {KVT_to_string(Entry(3, text("say \"hi\""), -8)), "mk_Transaction(3,\"say \"hi\"\",-8)"},
+        {KVT_to_string(Entry(4, text("a, b)"), 1)), "mk_Transaction(4,\"a, b)\",1)"},
+        {KVT_to_string(Entry(INT_MIN, text("x"), INT_MAX)), "mk_Transaction(-2147483648,\"x\",2147483647)"},
+        {KVT_to_string(Tuple(1, text("x"), 2)), "(1,\"x\",2)"},
+        {KVT_to_string(Listed(list_of(1, 2), text("a"), 3)), "mk_Listed(<.1,2.>,\"a\",3)"},
+        {KVT_to_string(Listed(KVTList<int>(), text("a"), 3)), "mk_Listed(<..>,\"a\",3)"},
+        {KVT_to_string(Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5))),
+         "(1,(2,\"x\",3),mk_Transaction(4,\"y\",5))"},
+        {KVT_to_string(Counted3(Counted(1), Counted(2), Counted(3))), "(#1,#2,#3)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.form, c.expected);
+    }
+}
+
+TEST(KVTProduct3, EqualityOfEntries)
+{
+    struct Case {
+        const char* what;
+        Entry a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"all fields equal", Entry(3, text("payment"), -8), Entry(3, text("payment"), -8), true},
+        {"both descriptions empty", Entry(1, text(""), 0), Entry(1, text(""), 0), true},
+        {"description differs", Entry(3, text("payment"), -8), Entry(3, text("demand"), -8), false},
+        {"description is a prefix", Entry(3, text("pay"), -8), Entry(3, text("payment"), -8), false},
+        {"balance differs", Entry(3, text("payment"), -8), Entry(3, text("payment"), 8), false},
+        {"date differs", Entry(3, text("payment"), -8), Entry(2, text("payment"), -8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.b == c.a, c.equal);
+        EXPECT_TRUE(c.a == Entry(c.a));
+    }
+}
+
+// The fields are compared in the order 1, 2, 3 and the first unequal one
+// decides: the number of `==` calls shows how far the comparison went.
+TEST(KVTProduct3, EqualityStopsAtTheFirstUnequalField)
+{
+    struct Case {
+        const char* what;
+        int a1, a2, a3, b1, b2, b3;
+        bool equal;
+        int compares;
+    };
+    const Case cases[] = {
+        {"first differs, others equal", 1, 2, 3, 9, 2, 3, false, 1},
+        {"all differ", 1, 2, 3, 7, 8, 9, false, 1},
+        {"second differs, third equal", 1, 2, 3, 1, 9, 3, false, 2},
+        {"only the third differs", 1, 2, 3, 1, 2, 9, false, 3},
+        {"all equal", 1, 2, 3, 1, 2, 3, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Counted3 a(Counted(c.a1), Counted(c.a2), Counted(c.a3));
+        const Counted3 b(Counted(c.b1), Counted(c.b2), Counted(c.b3));
+        Counted::reset();
+        EXPECT_EQ(a == b, c.equal);
+        EXPECT_EQ(Counted::compares, c.compares);
+        EXPECT_EQ(Counted::copies, 0);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(KVTProduct3, OtherFieldTypesCompareWithTheirOwnEquality)
+{
+    // Equal lists built from separate nodes.
+    EXPECT_TRUE(Listed(list_of(1, 2), text("a"), 3) == Listed(list_of(1, 2), text("a"), 3));
+    EXPECT_FALSE(Listed(list_of(1, 2), text("a"), 3) == Listed(list_of(1, 3), text("a"), 3));
+    EXPECT_FALSE(Listed(list_of(1, 2), text("a"), 3) == Listed(KVTList<int>(), text("a"), 3));
+
+    const Nested n(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5));
+    EXPECT_TRUE(n == Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5)));
+    EXPECT_FALSE(n == Nested(1, Tuple(2, text("z"), 3), Entry(4, text("y"), 5)));
+    EXPECT_FALSE(n == Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 6)));
+}
+
+TEST(KVTProduct3, CopiesAndAssignmentsAreIndependentValues)
+{
+    const std::string long_text(50, 'd'); // beyond any short-string buffer
+    Entry a(3, text(long_text), -8);
+    const Entry copy(a);
+    Entry target(1, text("old"), 0);
+    target = a;
+    a = Entry(9, text("new"), 9);
+    EXPECT_EQ(KVT_to_string(copy), "mk_Transaction(3,\"" + long_text + "\",-8)");
+    EXPECT_TRUE(target == copy);
+
+    Entry& alias = a;
+    a = alias;
+    EXPECT_EQ(KVT_to_string(a), "mk_Transaction(9,\"new\",9)");
+    Entry big(3, text(long_text), -8);
+    Entry& big_alias = big;
+    big = big_alias;
+    EXPECT_TRUE(big == copy);
+}
+
+TEST(KVTProduct3, CountedFieldsAreReleasedWithTheRecord)
+{
+    {
+        const Counted3 a(Counted(1), Counted(2), Counted(3));
+        Counted3 b;
+        b = a;
+        const Counted3 c(b);
+        EXPECT_EQ(Counted::live, 9);
+        EXPECT_TRUE(c == a);
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(KVTProduct3, DefaultRecordHasAnEmptyText)
+{
+    Entry e;
+    EXPECT_TRUE(e.KVT_f2 == KVT_string());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// Tests of characters and texts: equality, appending, the quoted text form and the character escape table.
+#include "core/KVT_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+KVT_string text(const std::string& s) { return KVT_string(s); }
+
+TEST(KVTChar, DefaultIsCodeZeroAndCaseMatters)
+{
+    EXPECT_TRUE(KVT_char() == KVT_char(0));
+    EXPECT_EQ(KVT_char().KVT_f1, '\0');
+    EXPECT_FALSE(KVT_char('a') == KVT_char('A'));
+    EXPECT_TRUE(KVT_char('\xff') == KVT_char(static_cast<char>(255)));
+}
+
+TEST(KVTString, EmptyText)
+{
+    const KVT_string e;
+    EXPECT_EQ(len(e), 0);
+    EXPECT_TRUE(e == text(std::string()));
+    EXPECT_EQ(KVT_string_to_string(e), "\"\"");
+    EXPECT_EQ(KVT_to_string(e), "\"\"");
+}
+
+TEST(KVTString, AppendingMakesANewTextAndLeavesTheOperand)
+{
+    const KVT_string e;
+    const KVT_string x = e + KVT_char('x');
+    EXPECT_EQ(len(x), 1);
+    EXPECT_TRUE(x == text("x"));
+    EXPECT_EQ(len(e), 0);
+
+    const KVT_string abc = text("abc");
+    const KVT_string with_nul = abc + KVT_char(0);
+    EXPECT_EQ(len(with_nul), 4);
+    EXPECT_EQ(with_nul.KVT_f1, std::string("abc\0", 4));
+    EXPECT_TRUE(abc == text("abc"));
+    EXPECT_FALSE(with_nul == abc);
+}
+
+TEST(KVTString, EqualityNeedsSameLengthAndCharacters)
+{
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"abc", "abc", true},
+        {"ab", "abc", false},
+        {"", "a", false},
+        {"abc", "abd", false},
+        {std::string("a\0b", 3), std::string("a\0c", 3), false},
+        {std::string("a\0", 2), "a", false},
+        {"\x80\xff", "\x80\xff", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.a) + " vs " + testing::PrintToString(c.b));
+        EXPECT_EQ(text(c.a) == text(c.b), c.equal);
+        EXPECT_EQ(text(c.b) == text(c.a), c.equal);
+    }
+}
+
+TEST(KVTString, CopiesAreIndependent)
+{
+    const KVT_string original = text(std::string(40, 'o')); // longer than any short-string buffer
+    KVT_string copy(original);
+    EXPECT_TRUE(copy == original);
+    copy = text("changed");
+    EXPECT_EQ(original.KVT_f1, std::string(40, 'o'));
+    KVT_string assigned;
+    assigned = original;
+    EXPECT_TRUE(assigned == original);
+}
+
+TEST(KVTString, TextFormQuotesAndEscapesNothing)
+{
+    struct Case {
+        std::string chars, form;
+    };
+    const Case cases[] = {
+        {"payment", "\"payment\""},
+        {"say \"hi", "\"say \"hi\""},
+        {"back\\slash\n\t", "\"back\\slash\n\t\""},
+        {std::string("a\0b", 3), std::string("\"a\0b\"", 5)},
+        {"\x80\xfe\xff", "\"\x80\xfe\xff\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.chars));
+        EXPECT_EQ(KVT_string_to_string(text(c.chars)), c.form);
+        EXPECT_EQ(KVT_to_string(text(c.chars)), c.form);
+    }
+    const std::string quoted = KVT_to_string(text("a\"b"));
+    EXPECT_EQ(std::count(quoted.begin(), quoted.end(), '"'), 3);
+}
+
+// Every one of the 256 codes: the eleven with a backslash form, every other
+// code (0, the other control characters, 128 to 255) as itself. Each code goes
+// in once through a `char` and once through an `unsigned char`, so the table
+// holds whichever signedness plain `char` has.
+TEST(KVTEscapeChar, AllCodes)
+{
+    struct Escape {
+        int code;
+        const char* form;
+    };
+    const Escape escapes[] = {
+        {7, "\\a"}, {8, "\\b"}, {9, "\\t"}, {10, "\\n"}, {11, "\\v"}, {12, "\\f"},
+        {13, "\\r"}, {34, "\\\""}, {39, "\\'"}, {63, "\\?"}, {92, "\\\\"},
+    };
+    int escaped = 0;
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE("code " + std::to_string(code));
+        const unsigned char u = static_cast<unsigned char>(code);
+        const char c = static_cast<char>(u);
+        std::string expected(1, c);
+        for (const Escape& e : escapes) {
+            if (e.code == code) {
+                expected = e.form;
+                ++escaped;
+            }
+        }
+        EXPECT_EQ(KVT_escape_char(c), expected);
+        EXPECT_EQ(KVT_escape_char(static_cast<char>(code)), expected);
+        EXPECT_EQ(KVT_escape_char(u), expected);
+    }
+    EXPECT_EQ(escaped, 11);
+    EXPECT_EQ(KVT_escape_char('\n'), std::string({'\\', 'n'}));
+    EXPECT_EQ(KVT_escape_char('A'), "A");
+    EXPECT_EQ(KVT_escape_char('\x1b'), "\x1b");
+    EXPECT_EQ(KVT_escape_char('\0'), std::string(1, '\0'));
+}
+
+} // namespace
