@@ -5,13 +5,17 @@ template class KVTSetNode<int>;
 template class KVTSet<int>;
 template bool alls<int>(bool (*)(int), const KVTSet<int>&);
 
+// Appends n, n - 1, ..., 1 at the back of the chain: counting down cannot
+// overflow, whatever n is. `count` follows every link, so when an allocation
+// fails the destructor releases a sound chain.
 KVTSet<int> KVT_index_set(int n)
 {
     KVTSet<int> s;
-    for (int i = 1; i <= n; ++i) {
+    core_sn** tail = &s.first;
+    for (int i = n; i >= 1; --i) {
         core_sn* e = new KVTSetNode<int>(i);
-        e->next = s.first;
-        s.first = e;
+        *tail = e;
+        tail = &e->next;
         ++s.count;
     }
     return s;

@@ -63,9 +63,9 @@ bool alls(bool (*pred)(T), const KVTSet<T>& s)
     return r;
 }
 
-// Builds the index set {1, ..., n}. Its members are distinct by construction,
-// so they are linked first one by one without a membership test: the same
-// chain as inserting 1 to n, enumerated n first, in linear time.
+// Builds the index set {1, ..., n} (empty for n <= 0). Its members are distinct
+// by construction, so they are linked without a membership test: the same chain
+// as inserting 1 to n, enumerated n first, in linear time.
 KVTSet<int> KVT_index_set(int n);
 
 extern template class KVTSetNode<int>;

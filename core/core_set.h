@@ -47,7 +47,9 @@ public:
     // Deep copy assignment, by `assign`.
     core_set& operator=(const core_set& x)
     {
-        assign(this, &x);
+        if (this != &x) {
+            assign(this, &x);
+        }
         return *this;
     }
     core_set& operator=(core_set&& x) noexcept;

@@ -1,0 +1,315 @@
+// Tests of typed lists: text forms, equality, sharing, assignment, tails, indexing, fatal reports.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/KVT_list.h"
+#include "counted.h"
+#include "fatal.h"
+
+namespace {
+
+// A list holding `vs` from head to tail.
+template <class T>
+KVTList<T> list_of(const std::vector<int>& vs)
+{
+    KVTList<T> l;
+    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
+        l = KVTList<T>(T(*it), l);
+    }
+    return l;
+}
+
+std::vector<int> set_values(const KVTSet<int>& s)
+{
+    std::vector<int> r;
+    for (const core_sn* p = s.first; p != nullptr; p = p->next) {
+        r.push_back(static_cast<const KVTSetNode<int>*>(p)->hd);
+    }
+    EXPECT_EQ(s.count, static_cast<int>(r.size()));
+    return r;
+}
+
+using Ints = std::vector<int>;
+using Nested = KVTList<KVTList<int>>;
+
+// Every test ends with no element alive: lists release every node they held.
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override { Counted::reset(); }
+    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
+};
+
+TEST_F(ListTest, TextForms)
+{
+    const KVTList<int> inner = list_of<int>({1, 2});
+    const Nested nested(inner, Nested(KVTList<int>(), Nested(list_of<int>({3}), Nested())));
+    const struct {
+        std::string got, expected;
+    } cases[] = {
+        {KVT_to_string(KVTList<int>()), "<..>"},
+        {KVT_to_string(list_of<int>({7})), "<.7.>"},
+        {KVT_to_string(list_of<int>({1, -2, 3})), "<.1,-2,3.>"},
+        {KVT_to_string(list_of<Counted>({1, 2})), "<.#1,#2.>"},
+        {KVT_to_string(Nested()), "<..>"},
+        {KVT_to_string(Nested(KVTList<int>(), Nested())), "<.<..>.>"},
+        {KVT_to_string(nested), "<.<.1,2.>,<..>,<.3.>.>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.expected);
+    }
+}
+
+TEST_F(ListTest, EqualityComparesElementsInOrder)
+{
+    const struct {
+        Ints a, b;
+        bool equal;
+    } cases[] = {
+        {{}, {}, true},
+        {{}, {1}, false},
+        {{1, 2, 3}, {1, 2, 3}, true},
+        {{1, 2}, {1, 2, 3}, false},
+        {{2, 3}, {1, 2, 3}, false},
+        {{1, 2, 3}, {1, 5, 3}, false},
+    };
+    for (const auto& c : cases) {
+        const KVTList<int> a = list_of<int>(c.a);
+        const KVTList<int> b = list_of<int>(c.b);
+        const std::string at = KVT_to_string(a) + " vs " + KVT_to_string(b);
+        EXPECT_EQ(a == b, c.equal) << at;
+        EXPECT_EQ(b == a, c.equal) << at;
+    }
+
+    const Nested n1(list_of<int>({1}), Nested(list_of<int>({2, 3}), Nested()));
+    const Nested n2(list_of<int>({1}), Nested(list_of<int>({2, 3}), Nested()));
+    const Nested n3(list_of<int>({1}), Nested(list_of<int>({2, 4}), Nested()));
+    EXPECT_TRUE(n1 == n2);
+    EXPECT_FALSE(n1 == n3);
+}
+
+TEST_F(ListTest, SharedNodesAreNeverComparedElementByElement)
+{
+    const KVTList<Counted> x = list_of<Counted>({1, 2, 3});
+    const KVTList<Counted> copy = x; // NOLINT(performance-unnecessary-copy-initialization): shares x's nodes
+    const KVTList<Counted> a(Counted(0), x);
+    const KVTList<Counted> b(Counted(0), x);
+    const KVTList<Counted> separate = list_of<Counted>({1, 2, 3});
+    Counted::reset();
+    EXPECT_TRUE(x == copy);
+    EXPECT_EQ(Counted::compares, 0);
+    EXPECT_TRUE(a == b);
+    EXPECT_EQ(Counted::compares, 1);
+    Counted::reset();
+    EXPECT_TRUE(x == separate);
+    EXPECT_EQ(Counted::compares, 3);
+}
+
+TEST_F(ListTest, PrependMakesOneNodeAndSharesTheRest)
+{
+    const KVTList<Counted> x = list_of<Counted>({2, 3});
+    const Counted one(1);
+    const int live = Counted::live;
+    Counted::reset();
+    const KVTList<Counted> y(one, x);
+    EXPECT_EQ(Counted::copies, 1);
+    EXPECT_EQ(Counted::live, live + 1);
+    EXPECT_EQ(y.first->next, x.first);
+    EXPECT_EQ(x.first->ref, 2);
+    EXPECT_EQ(y.first->ref, 1);
+    EXPECT_EQ(KVT_to_string(x), "<.#2,#3.>");
+    EXPECT_EQ(KVT_to_string(y), "<.#1,#2,#3.>");
+}
+
+TEST_F(ListTest, ConcatenationCopiesTheLeftOperandAndSharesTheRight)
+{
+    const KVTList<Counted> z = list_of<Counted>({3, 4});
+    KVTList<Counted> y;
+    {
+        const KVTList<Counted> x = list_of<Counted>({1, 2});
+        Counted::reset();
+        y = x + z;
+        EXPECT_EQ(Counted::copies, 2);
+        EXPECT_EQ(Counted::live, 6);
+        EXPECT_EQ(KVT_to_string(y), "<.#1,#2,#3,#4.>");
+        EXPECT_EQ(KVT_to_string(x), "<.#1,#2.>");
+        EXPECT_EQ(KVT_to_string(z), "<.#3,#4.>");
+        EXPECT_NE(y.first, x.first);
+        EXPECT_NE(y.first->next, x.first->next);
+        EXPECT_EQ(y.first->next->next, z.first);
+        EXPECT_EQ(z.first->ref, 2);
+        EXPECT_EQ(x.first->ref, 1);
+        EXPECT_EQ(x.first->next->ref, 1);
+    }
+    EXPECT_EQ(KVT_to_string(y), "<.#1,#2,#3,#4.>");
+    EXPECT_EQ(Counted::live, 4);
+
+    const KVTList<Counted> empty;
+    Counted::reset();
+    const KVTList<Counted> right_only = empty + z;
+    EXPECT_EQ(right_only.first, z.first);
+    EXPECT_EQ(Counted::copies, 0);
+    const KVTList<Counted> left_only = z + empty;
+    EXPECT_EQ(KVT_to_string(left_only), "<.#3,#4.>");
+    EXPECT_NE(left_only.first, z.first);
+    EXPECT_EQ(left_only.first->next->next, nullptr);
+    EXPECT_EQ((empty + empty).first, nullptr);
+}
+
+TEST_F(ListTest, AssignmentCountsBeforeItReleases)
+{
+    KVTList<Counted> x = list_of<Counted>({1, 2});
+    KVTList<Counted> w = list_of<Counted>({5, 6});
+    Counted::reset();
+    const KVTList<Counted>& same = x;
+    x = same;
+    EXPECT_EQ(KVT_to_string(x), "<.#1,#2.>");
+    EXPECT_EQ(x.first->ref, 1);
+
+    const KVTList<Counted> y = x;
+    x = y;
+    EXPECT_EQ(KVT_to_string(x), "<.#1,#2.>");
+    EXPECT_EQ(x.first->ref, 2);
+
+    // Assigning the list's own tail drops its only hold on the first node.
+    const KVTList<Counted> tail = tl_n(w, 1);
+    w = tail;
+    EXPECT_EQ(KVT_to_string(w), "<.#6.>");
+    EXPECT_EQ(Counted::live, 3);
+    EXPECT_EQ(Counted::copies, 0);
+
+    KVTList<Counted> moved(std::move(x));
+    EXPECT_EQ(x.first, nullptr); // NOLINT(bugprone-use-after-move): a move leaves the source empty
+    EXPECT_EQ(moved.first, y.first);
+    w = std::move(moved);
+    EXPECT_EQ(moved.first, nullptr); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(KVT_to_string(w), "<.#1,#2.>");
+    EXPECT_EQ(y.first->ref, 2);
+    EXPECT_EQ(tail.first->ref, 1);
+    EXPECT_EQ(Counted::live, 3);
+    EXPECT_EQ(Counted::copies, 0);
+}
+
+TEST_F(ListTest, TailsShareTheRemainingNodes)
+{
+    const KVTList<Counted> x = list_of<Counted>({1, 2, 3});
+    const KVTList<Counted> empty;
+    const struct {
+        const KVTList<Counted>& list;
+        int n;
+        const core_ln* first;
+    } cases[] = {
+        {x, 0, x.first},
+        {x, -1, x.first},
+        {x, INT_MIN, x.first},
+        {x, 1, x.first->next},
+        {x, 2, x.first->next->next},
+        {x, 3, nullptr},
+        {empty, 0, nullptr},
+        {empty, -1, nullptr},
+        {empty, INT_MIN, nullptr},
+    };
+    Counted::reset();
+    for (const auto& c : cases) {
+        const int ref = c.first != nullptr ? c.first->ref : 0;
+        const KVTList<Counted> t = tl_n(c.list, c.n);
+        EXPECT_EQ(t.first, c.first) << c.n;
+        if (c.first != nullptr) {
+            EXPECT_EQ(c.first->ref, ref + 1) << "the tail holds its own count, n = " << c.n;
+        }
+    }
+    EXPECT_EQ(KVT_to_string(tl_n(x, 1)), "<.#2,#3.>");
+    EXPECT_EQ(len(tl_n(x, len(x))), 0);
+    EXPECT_EQ(Counted::copies, 0);
+    EXPECT_EQ(Counted::live, 3);
+}
+
+TEST_F(ListTest, IndexCountsFromOneAndSelectsTheFirstBelow)
+{
+    const KVTList<Counted> x = list_of<Counted>({10, 20});
+    const struct {
+        int n, v;
+    } cases[] = {{INT_MIN, 10}, {-1, 10}, {0, 10}, {1, 10}, {2, 20}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(x[c.n].v, c.v) << c.n;
+    }
+    EXPECT_EQ(hd(x).v, 10);
+
+    const KVTList<int> inner = list_of<int>({1, 2});
+    const Nested n(inner, Nested(list_of<int>({3}), Nested()));
+    EXPECT_EQ(hd(n).first, inner.first);
+    EXPECT_EQ(KVT_to_string(n[2]), "<.3.>");
+}
+
+TEST_F(ListTest, LengthAndIndexSet)
+{
+    const KVTList<Counted> empty;
+    const KVTList<Counted> three = list_of<Counted>({7, 8, 9});
+    EXPECT_EQ(len(empty), 0);
+    EXPECT_EQ(len(three), 3);
+    EXPECT_EQ(set_values(inds(empty)), Ints{});
+    EXPECT_EQ(inds(empty).first, nullptr);
+    EXPECT_EQ(set_values(inds(three)), (Ints{3, 2, 1}));
+    EXPECT_EQ(len(Nested(KVTList<int>(), Nested())), 1);
+}
+
+TEST_F(ListTest, CopyingSharesAndCopiesNoElement)
+{
+    const KVTList<Counted> x = list_of<Counted>({1, 2, 3});
+    Counted::reset();
+    const KVTList<Counted> y(x);
+    KVTList<Counted> z;
+    z = y;
+    EXPECT_EQ(y.first, x.first);
+    EXPECT_EQ(z.first, x.first);
+    EXPECT_EQ(x.first->ref, 3);
+    EXPECT_EQ(x.first->next->ref, 1);
+    EXPECT_EQ(Counted::copies, 0);
+    EXPECT_EQ(Counted::live, 3);
+}
+
+TEST_F(ListTest, NestedListsReleaseEverything)
+{
+    using CountedNested = KVTList<KVTList<Counted>>;
+    const KVTList<Counted> inner = list_of<Counted>({1, 2});
+    {
+        const CountedNested outer(inner, CountedNested(list_of<Counted>({3}), CountedNested()));
+        const CountedNested twice = outer + outer;
+        EXPECT_EQ(KVT_to_string(twice), "<.<.#1,#2.>,<.#3.>,<.#1,#2.>,<.#3.>.>");
+        EXPECT_EQ(Counted::live, 3);
+    }
+    EXPECT_EQ(inner.first->ref, 1);
+    EXPECT_EQ(Counted::live, 2);
+}
+
+TEST(ListDeathTest, FatalReports)
+{
+    const KVTList<int> empty;
+    const KVTList<int> two = list_of<int>({1, 2});
+    const Nested nested(list_of<int>({1}), Nested());
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* out;
+    } cases[] = {
+        {"hd of empty", [&] { (void)hd(empty); }, "Head of empty list\n"},
+        {"tl_n(empty, 1)", [&] { (void)tl_n(empty, 1); }, "Tail of empty list\n"},
+        {"tl_n(two, 3)", [&] { (void)tl_n(two, len(two) + 1); }, "Tail of empty list\n"},
+        {"tl_n(two, INT_MAX)", [&] { (void)tl_n(two, INT_MAX); }, "Tail of empty list\n"},
+        {"empty[0]", [&] { (void)empty[0]; }, "List <..> applied to non-index 0\n"},
+        {"empty[INT_MIN]", [&] { (void)empty[INT_MIN]; }, "List <..> applied to non-index -2147483648\n"},
+        {"two[3]", [&] { (void)two[3]; }, "List <.1,2.> applied to non-index 3\n"},
+        {"two[INT_MAX]", [&] { (void)two[INT_MAX]; }, "List <.1,2.> applied to non-index 2147483647\n"},
+        {"nested[2]", [&] { (void)nested[2]; }, "List <.<.1.>.> applied to non-index 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FATAL_OUTPUT(c.run(), c.out);
+    }
+}
+
+} // namespace

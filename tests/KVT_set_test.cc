@@ -1,0 +1,178 @@
+// Tests of typed sets: the typed node, membership by value, the reference algebra, `alls` and index sets.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "core/KVT_set.h"
+#include "counted.h"
+
+namespace {
+
+int value_of(int v) { return v; }
+int value_of(const Counted& c) { return c.v; }
+
+// The elements in enumeration order; also checks that `count` matches the chain.
+template <class T>
+std::vector<int> values(const KVTSet<T>& s)
+{
+    std::vector<int> r;
+    for (const core_sn* p = s.first; p != nullptr; p = p->next) {
+        r.push_back(value_of(static_cast<const KVTSetNode<T>*>(p)->hd));
+    }
+    EXPECT_EQ(s.count, static_cast<int>(r.size()));
+    return r;
+}
+
+// A set that enumerates `vs` in the given order: inserted back to front.
+template <class T>
+KVTSet<T> enumerating(const std::vector<int>& vs)
+{
+    KVTSet<T> s;
+    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
+        s.insert(T(*it));
+    }
+    return s;
+}
+
+using Ints = std::vector<int>;
+
+class TypedSetTest : public ::testing::Test {
+protected:
+    void SetUp() override { Counted::reset(); }
+    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
+};
+
+TEST_F(TypedSetTest, NodeCopyIsADistinctNodeWithAnEqualElement)
+{
+    KVTSetNode<Counted> n(Counted(5));
+    core_sn* c = n.cp();
+    EXPECT_NE(c, &n);
+    EXPECT_NE(c->id(), n.id());
+    EXPECT_EQ(c->next, nullptr);
+    EXPECT_EQ(static_cast<KVTSetNode<Counted>*>(c)->hd.v, 5);
+    Counted::reset();
+    EXPECT_TRUE(n.eq(c));
+    EXPECT_TRUE(c->eq(&n));
+    EXPECT_EQ(Counted::compares, 2);
+    EXPECT_EQ(Counted::live, 2);
+    c->del();
+    EXPECT_EQ(Counted::live, 1);
+
+    KVTSetNode<int> six(6);
+    EXPECT_FALSE(KVTSetNode<int>(5).eq(&six));
+}
+
+TEST_F(TypedSetTest, InsertAndContainsByValue)
+{
+    KVTSet<int> s;
+    EXPECT_FALSE(s.contains(5));
+    s.insert(5);
+    s.insert(5);
+    EXPECT_EQ(values(s), Ints{5});
+    EXPECT_TRUE(s.contains(5));
+    EXPECT_FALSE(s.contains(6));
+
+    KVTSet<Counted> c;
+    EXPECT_FALSE(c.contains(Counted(1)));
+    EXPECT_EQ(Counted::compares, 0);
+    c.insert(Counted(1));
+    c.insert(Counted(2));
+    Counted::reset();
+    EXPECT_TRUE(c.contains(Counted(1)));
+    EXPECT_EQ(Counted::compares, 2);
+    EXPECT_EQ(Counted::live, 2);
+}
+
+TEST_F(TypedSetTest, ReferenceFormsAgreeWithTheCore)
+{
+    const KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
+    const KVTSet<Counted> y = enumerating<Counted>({4, 2, 5});
+    const KVTSet<Counted> x2 = enumerating<Counted>({3, 1, 2});
+    EXPECT_TRUE(x == x2);
+    EXPECT_FALSE(x == y);
+    EXPECT_TRUE(x <= x2);
+    EXPECT_FALSE(x < x2);
+    const KVTSet<Counted> two = enumerating<Counted>({2});
+    EXPECT_TRUE(two < x);
+    EXPECT_TRUE(two <= y);
+
+    const KVTSet<Counted> i = x * y;
+    const KVTSet<Counted> u = x + y;
+    const KVTSet<Counted> d = x % y;
+    EXPECT_EQ(values(i), Ints{2});
+    EXPECT_EQ(values(u), (Ints{5, 4, 1, 2, 3}));
+    EXPECT_EQ(values(d), (Ints{1, 3}));
+    EXPECT_EQ(values(x), (Ints{1, 2, 3}));
+    EXPECT_EQ(values(y), (Ints{4, 2, 5}));
+}
+
+std::vector<int> seen;
+
+bool not_two(int v)
+{
+    seen.push_back(v);
+    return v != 2;
+}
+
+bool is_seven(int v)
+{
+    seen.push_back(v);
+    return v == 7;
+}
+
+TEST_F(TypedSetTest, AllsTestsInEnumerationOrderAndStopsAtFirstFalse)
+{
+    struct Case {
+        Ints set;
+        bool (*pred)(int);
+        bool result;
+        Ints calls;
+    };
+    const Case cases[] = {
+        {{}, not_two, true, {}},
+        {{3, 2, 1}, not_two, false, {3, 2}},
+        {{3, 1}, not_two, true, {3, 1}},
+        {{7}, is_seven, true, {7}},
+        {{6}, is_seven, false, {6}},
+        {{2, 7}, is_seven, false, {2}},
+    };
+    for (const Case& c : cases) {
+        const KVTSet<int> s = enumerating<int>(c.set);
+        seen.clear();
+        EXPECT_EQ(alls(c.pred, s), c.result) << ::testing::PrintToString(c.set);
+        EXPECT_EQ(seen, c.calls) << ::testing::PrintToString(c.set);
+    }
+}
+
+// NOLINTNEXTLINE(performance-unnecessary-value-param): alls hands each element over by value
+bool positive_counted(Counted c) { return c.v > 0; }
+
+TEST_F(TypedSetTest, AllsOverAnotherElementType)
+{
+    const KVTSet<Counted> s = enumerating<Counted>({1, 2});
+    EXPECT_TRUE(alls(positive_counted, s));
+    const KVTSet<Counted> t = enumerating<Counted>({1, -2, 3});
+    EXPECT_FALSE(alls(positive_counted, t));
+}
+
+TEST_F(TypedSetTest, IndexSetEnumeratesFromTheHighestIndex)
+{
+    for (int n : {INT_MIN, -1, 0}) {
+        const KVTSet<int> s = KVT_index_set(n);
+        EXPECT_EQ(s.first, nullptr) << n;
+        EXPECT_EQ(s.count, 0) << n;
+    }
+    EXPECT_EQ(values(KVT_index_set(1)), Ints{1});
+
+    const KVTSet<int> s = KVT_index_set(4);
+    EXPECT_EQ(values(s), (Ints{4, 3, 2, 1}));
+    KVTSet<int> inserted;
+    for (int i = 1; i <= 4; ++i) {
+        inserted.insert(i);
+    }
+    EXPECT_EQ(values(inserted), values(s));
+    EXPECT_TRUE(s == inserted);
+}
+
+} // namespace

@@ -1,0 +1,381 @@
+// Tests of the set core: insertion, membership, comparisons, the algebra and its orders, copies and release.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/KVT_set.h"
+#include "counted.h"
+
+namespace {
+
+int value_of(int v) { return v; }
+int value_of(const Counted& c) { return c.v; }
+
+// The elements in enumeration order; also checks that `count` matches the chain.
+template <class T>
+std::vector<int> values(const core_set& s)
+{
+    std::vector<int> r;
+    for (const core_sn* p = s.first; p != nullptr; p = p->next) {
+        r.push_back(value_of(static_cast<const KVTSetNode<T>*>(p)->hd));
+    }
+    EXPECT_EQ(s.count, static_cast<int>(r.size()));
+    return r;
+}
+
+// A set that enumerates `vs` in the given order: inserted back to front.
+template <class T>
+KVTSet<T> enumerating(const std::vector<int>& vs)
+{
+    KVTSet<T> s;
+    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
+        s.insert(T(*it));
+    }
+    return s;
+}
+
+bool share_a_node(const core_set& a, const core_set& b)
+{
+    for (const core_sn* p = a.first; p != nullptr; p = p->next) {
+        for (const core_sn* q = b.first; q != nullptr; q = q->next) {
+            if (p == q) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+using Ints = std::vector<int>;
+
+// Every test ends with no element alive: sets release what they own.
+class SetCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { Counted::reset(); }
+    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
+};
+
+template <class T>
+class SetCoreTypedTest : public SetCoreTest {
+};
+
+struct ElementName {
+    template <class T>
+    static std::string GetName(int)
+    {
+        return std::is_same<T, int>::value ? "int" : "Counted";
+    }
+};
+using ElementTypes = ::testing::Types<int, Counted>;
+TYPED_TEST_SUITE(SetCoreTypedTest, ElementTypes, ElementName);
+
+TEST_F(SetCoreTest, InsertPutsEachNewElementFirst)
+{
+    KVTSet<Counted> s;
+    for (int v : {1, 2, 3}) {
+        s.insert(Counted(v));
+    }
+    EXPECT_EQ(values<Counted>(s), (Ints{3, 2, 1}));
+    EXPECT_EQ(Counted::live, 3);
+}
+
+TEST_F(SetCoreTest, InsertOfPresentElementKeepsSetAndReleasesOfferedNode)
+{
+    KVTSet<Counted> s = enumerating<Counted>({3, 2, 1});
+    const core_sn* first = s.first;
+    for (int v : {3, 2, 1}) {
+        s.insert(Counted(v));
+        EXPECT_EQ(values<Counted>(s), (Ints{3, 2, 1})) << v;
+        EXPECT_EQ(s.first, first);
+        EXPECT_EQ(Counted::live, 3) << "offered node for " << v << " not released";
+    }
+
+    // The core form takes over a node that no chain holds.
+    KVTSet<Counted> other = enumerating<Counted>({2, 7});
+    s.insert(other.first->cp());
+    s.insert(other.first->next->cp());
+    EXPECT_EQ(values<Counted>(s), (Ints{7, 3, 2, 1}));
+    EXPECT_EQ(Counted::live, 6);
+}
+
+TEST_F(SetCoreTest, MembershipWalksFromFirstAndStopsAtFirstMatch)
+{
+    const KVTSet<Counted> empty;
+    const KVTSetNode<Counted> probe2(Counted(2));
+    EXPECT_FALSE(empty[&probe2]);
+    EXPECT_EQ(Counted::compares, 0);
+
+    const KVTSet<Counted> s = enumerating<Counted>({1, 2, 3});
+    Counted::reset();
+    EXPECT_TRUE(s[&probe2]);
+    EXPECT_EQ(Counted::compares, 2);
+
+    const KVTSetNode<Counted> probe9(Counted(9));
+    Counted::reset();
+    EXPECT_FALSE(s[&probe9]);
+    EXPECT_EQ(Counted::compares, 3);
+}
+
+// An element whose == is not symmetric shows which node's `eq` is asked.
+struct AtMost {
+    int v;
+    bool operator==(const AtMost& o) const { return v <= o.v; }
+};
+
+TEST_F(SetCoreTest, ProbeAndLeftOperandAskTheirOwnEq)
+{
+    KVTSet<AtMost> s;
+    s.insert(AtMost{5});
+    const KVTSetNode<AtMost> low(AtMost{1});
+    const KVTSetNode<AtMost> high(AtMost{9});
+    EXPECT_TRUE(s[&low]); // 1 <= 5
+    EXPECT_FALSE(s[&high]); // 9 <= 5
+
+    KVTSet<AtMost> small;
+    small.insert(AtMost{1});
+    EXPECT_TRUE(small.is_subset_of(s));
+    EXPECT_FALSE(s.is_subset_of(small));
+}
+
+TYPED_TEST(SetCoreTypedTest, Comparisons)
+{
+    struct Case {
+        Ints x, y;
+        bool eq, le, lt;
+    };
+    const Case cases[] = {
+        {{}, {}, true, true, false},
+        {{}, {1}, false, true, true},
+        {{}, {3, 1, 2}, false, true, true},
+        {{1}, {}, false, false, false},
+        {{1, 2, 3}, {3, 1, 2}, true, true, false},
+        {{2}, {1, 2}, false, true, true},
+        {{1, 2}, {2}, false, false, false},
+        {{1, 3}, {1, 2}, false, false, false},
+        {{1, 3}, {1, 2, 4}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const KVTSet<TypeParam> x = enumerating<TypeParam>(c.x);
+        const KVTSet<TypeParam> y = enumerating<TypeParam>(c.y);
+        const std::string at = ::testing::PrintToString(c.x) + " vs " + ::testing::PrintToString(c.y);
+        EXPECT_EQ(x == &y, c.eq) << at;
+        EXPECT_EQ(x <= &y, c.le) << at;
+        EXPECT_EQ(x < &y, c.lt) << at;
+        EXPECT_EQ(x.is_subset_of(y), c.le) << at;
+        EXPECT_EQ(values<TypeParam>(x), c.x) << at;
+        EXPECT_EQ(values<TypeParam>(y), c.y) << at;
+    }
+}
+
+TEST_F(SetCoreTest, CountsDecideBeforeAnyElementIsCompared)
+{
+    const KVTSet<Counted> x = enumerating<Counted>({1, 2});
+    const KVTSet<Counted> y = enumerating<Counted>({1, 2, 3});
+    Counted::reset();
+    EXPECT_FALSE(x == &y);
+    EXPECT_FALSE(y == &x);
+    EXPECT_FALSE(y <= &x);
+    EXPECT_FALSE(y < &x);
+    EXPECT_FALSE(x < &x);
+    EXPECT_EQ(Counted::compares, 0);
+
+    EXPECT_TRUE(x < &y);
+    EXPECT_GT(Counted::compares, 0);
+}
+
+TEST_F(SetCoreTest, SubsetTest)
+{
+    struct Case {
+        Ints x, y;
+        bool subset;
+        int compares;
+    };
+    const Case cases[] = {
+        {{}, {}, true, 0},
+        {{}, {1, 2}, true, 0},
+        {{1}, {}, false, 0},
+        {{2, 1}, {1, 2, 3}, true, 3},
+        {{9, 1}, {1, 2}, false, 2}, // stops at the first non-member
+        {{1, 9}, {1, 2}, false, 3},
+    };
+    for (const Case& c : cases) {
+        const KVTSet<Counted> x = enumerating<Counted>(c.x);
+        const KVTSet<Counted> y = enumerating<Counted>(c.y);
+        Counted::reset();
+        EXPECT_EQ(x.is_subset_of(y), c.subset) << ::testing::PrintToString(c.x);
+        EXPECT_EQ(Counted::compares, c.compares) << ::testing::PrintToString(c.x);
+    }
+}
+
+TYPED_TEST(SetCoreTypedTest, AlgebraResultsAndEnumerationOrders)
+{
+    struct Case {
+        Ints x, y;
+        Ints intersection, sum, difference;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, {4, 2}, {2, 4}, {1, 2, 3, 4}, {1, 3}},
+        {{1, 2, 3}, {4, 2, 5}, {2}, {5, 4, 1, 2, 3}, {1, 3}},
+        {{1, 2, 3}, {7, 8}, {}, {8, 7, 1, 2, 3}, {1, 2, 3}},
+        {{1, 2, 3}, {3, 1, 2}, {1, 2, 3}, {1, 2, 3}, {}},
+        {{1, 2, 3, 4, 5}, {5, 3, 1}, {1, 3, 5}, {1, 2, 3, 4, 5}, {2, 4}},
+        {{1, 2, 3, 4, 5}, {4, 2}, {2, 4}, {1, 2, 3, 4, 5}, {1, 3, 5}},
+        {{}, {1, 2}, {}, {2, 1}, {}},
+        {{1, 2}, {}, {}, {1, 2}, {1, 2}},
+        {{}, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const KVTSet<TypeParam> x = enumerating<TypeParam>(c.x);
+        const KVTSet<TypeParam> y = enumerating<TypeParam>(c.y);
+        const std::string at = ::testing::PrintToString(c.x) + " and " + ::testing::PrintToString(c.y);
+        {
+            const core_set i = x * &y;
+            const core_set u = x + &y;
+            const core_set d = x % &y;
+            EXPECT_EQ(values<TypeParam>(i), c.intersection) << at;
+            EXPECT_EQ(values<TypeParam>(u), c.sum) << at;
+            EXPECT_EQ(values<TypeParam>(d), c.difference) << at;
+            for (const core_set* r : {&i, &u, &d}) {
+                EXPECT_FALSE(share_a_node(*r, x)) << at;
+                EXPECT_FALSE(share_a_node(*r, y)) << at;
+            }
+        }
+        EXPECT_EQ(values<TypeParam>(x), c.x) << at;
+        EXPECT_EQ(values<TypeParam>(y), c.y) << at;
+    }
+}
+
+TEST_F(SetCoreTest, UnionAndDifferenceWithEmptyRightGiveIndependentCopies)
+{
+    const KVTSet<Counted> empty;
+    KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
+    for (const char* op : {"+", "%"}) {
+        KVTSet<Counted> c(op[0] == '+' ? x + &empty : x % &empty);
+        EXPECT_EQ(values<Counted>(c), (Ints{1, 2, 3})) << op;
+        EXPECT_FALSE(share_a_node(c, x)) << op;
+        c.insert(Counted(4));
+        c.remove_next(c.first);
+        static_cast<KVTSetNode<Counted>*>(c.first)->hd.v = 40;
+        EXPECT_EQ(values<Counted>(x), (Ints{1, 2, 3})) << op;
+    }
+    EXPECT_EQ(Counted::live, 3);
+}
+
+TEST_F(SetCoreTest, Assign)
+{
+    KVTSet<Counted> x = enumerating<Counted>({1, 2});
+    const KVTSet<Counted> y = enumerating<Counted>({5, 6, 7});
+
+    x.assign(&x, &y);
+    EXPECT_EQ(values<Counted>(x), (Ints{5, 6, 7}));
+    EXPECT_FALSE(share_a_node(x, y));
+    EXPECT_EQ(Counted::live, 6);
+
+    const core_sn* first = x.first;
+    Counted::reset();
+    x.assign(&x, &x);
+    EXPECT_EQ(x.first, first);
+    EXPECT_EQ(values<Counted>(x), (Ints{5, 6, 7}));
+    EXPECT_EQ(Counted::copies, 0);
+
+    // The set on which assign is invoked plays no part.
+    KVTSet<Counted> bystander = enumerating<Counted>({9});
+    const KVTSet<Counted> empty;
+    bystander.assign(&x, &empty);
+    EXPECT_EQ(values<Counted>(x), Ints{});
+    EXPECT_EQ(x.first, nullptr);
+    EXPECT_EQ(values<Counted>(bystander), Ints{9});
+
+    KVTSet<Counted> e;
+    e.assign(&e, &empty);
+    EXPECT_EQ(e.first, nullptr);
+    EXPECT_EQ(Counted::live, 4);
+}
+
+TEST_F(SetCoreTest, CopyAndMoveMembers)
+{
+    KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
+
+    const KVTSet<Counted> copied(x);
+    EXPECT_EQ(values<Counted>(copied), (Ints{1, 2, 3}));
+    EXPECT_FALSE(share_a_node(copied, x));
+
+    KVTSet<Counted> assigned = enumerating<Counted>({8});
+    assigned = x;
+    EXPECT_EQ(values<Counted>(assigned), (Ints{1, 2, 3}));
+    EXPECT_FALSE(share_a_node(assigned, x));
+    EXPECT_EQ(Counted::live, 9);
+
+    const core_sn* chain = x.first;
+    KVTSet<Counted> moved(std::move(x));
+    EXPECT_EQ(moved.first, chain);
+    EXPECT_EQ(x.count, 0); // NOLINT(bugprone-use-after-move): a move leaves the source empty
+    EXPECT_EQ(x.first, nullptr);
+
+    assigned = std::move(moved); // releases the chain that `assigned` held
+    EXPECT_EQ(assigned.first, chain);
+    EXPECT_EQ(values<Counted>(assigned), (Ints{1, 2, 3}));
+    EXPECT_EQ(moved.first, nullptr); // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(moved.count, 0);
+    EXPECT_EQ(Counted::live, 6);
+}
+
+TEST_F(SetCoreTest, CopyMakesAFreshChainInTheSameOrder)
+{
+    const KVTSet<Counted> empty;
+    EXPECT_EQ(empty.copy(), nullptr);
+
+    const KVTSet<Counted> one = enumerating<Counted>({4});
+    KVTSet<Counted> holder;
+    holder.first = one.copy();
+    holder.count = 1;
+    ASSERT_NE(holder.first, nullptr);
+    EXPECT_NE(holder.first, one.first);
+    EXPECT_EQ(holder.first->next, nullptr);
+    EXPECT_EQ(values<Counted>(holder), Ints{4});
+
+    const KVTSet<Counted> three = enumerating<Counted>({4, 5, 6});
+    KVTSet<Counted> copied;
+    copied.first = three.copy();
+    copied.count = three.count;
+    EXPECT_EQ(values<Counted>(copied), (Ints{4, 5, 6}));
+    EXPECT_FALSE(share_a_node(copied, three));
+    EXPECT_EQ(Counted::live, 8);
+}
+
+TEST_F(SetCoreTest, RemovalReleasesTheNodeAndKeepsTheOrder)
+{
+    KVTSet<Counted> s = enumerating<Counted>({1, 2, 3, 4});
+    s.remove_next(s.first); // a middle node
+    EXPECT_EQ(values<Counted>(s), (Ints{1, 3, 4}));
+    s.remove_next(s.first->next); // the last node
+    EXPECT_EQ(values<Counted>(s), (Ints{1, 3}));
+    EXPECT_EQ(s.first->next->next, nullptr);
+    s.remove_first();
+    EXPECT_EQ(values<Counted>(s), Ints{3});
+    EXPECT_EQ(Counted::live, 1);
+    s.remove_first();
+    EXPECT_EQ(s.first, nullptr);
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST_F(SetCoreTest, Clear)
+{
+    KVTSet<Counted> s;
+    s.clear();
+    EXPECT_EQ(s.count, 0);
+    EXPECT_EQ(s.first, nullptr);
+
+    s = enumerating<Counted>({1, 2, 3});
+    s.clear();
+    EXPECT_EQ(s.count, 0);
+    EXPECT_EQ(s.first, nullptr);
+    EXPECT_EQ(Counted::live, 0);
+    s.insert(Counted(5));
+    EXPECT_EQ(values<Counted>(s), Ints{5});
+}
+
+} // namespace
