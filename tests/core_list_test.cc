@@ -260,8 +260,9 @@ TEST_F(ListCore, ReleaseDestroysExactlyTheNodesNoLongerHeld)
 
     std::optional<core_list> rest(make({3, 4}));
     std::optional<core_list> x(std::in_place, fresh(1), &*rest);
-    std::optional<core_list> y(make({8, 9}));
-    y.emplace(adopt(*y + *rest));
+    std::optional<core_list> left(make({8, 9}));
+    std::optional<core_list> y(std::in_place, adopt(*left + *rest));
+    left.reset();
     rest.reset();
     core_ln* shared = x->first->next;
     EXPECT_EQ(y->first->next->next, shared);
