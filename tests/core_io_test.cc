@@ -1,0 +1,578 @@
+// Tests of the token reader: product tokens and their wrappers, string equality, escape digits, set, list and
+// map punctuation, and that no reader allocates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/KVT_typs.h"
+
+// Every allocation and release of this executable passes through these
+// counters, so that a test can show that a stretch of code allocates nothing.
+namespace {
+std::size_t allocations = 0;
+std::size_t releases = 0;
+
+void* counted_alloc(std::size_t n)
+{
+    ++allocations;
+    return std::malloc(n == 0 ? 1 : n);
+}
+void* counted_alloc(std::size_t n, std::align_val_t a)
+{
+    ++allocations;
+    const auto align = static_cast<std::size_t>(a);
+    const std::size_t size = std::max(align, (n + align - 1) / align * align);
+    return std::aligned_alloc(align, size);
+}
+void counted_free(void* p)
+{
+    if (p != nullptr) {
+        ++releases;
+    }
+    std::free(p);
+}
+void* or_throw(void* p)
+{
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+} // namespace
+
+void* operator new(std::size_t n) { return or_throw(counted_alloc(n)); }
+void* operator new[](std::size_t n) { return or_throw(counted_alloc(n)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return or_throw(counted_alloc(n, a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return or_throw(counted_alloc(n, a)); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return counted_alloc(n, a);
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return counted_alloc(n, a);
+}
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { counted_free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { counted_free(p); }
+
+namespace {
+
+using State = std::ios_base::iostate;
+constexpr State good = std::ios_base::goodbit;
+constexpr State bad = std::ios_base::badbit;
+constexpr State eof_fail = std::ios_base::eofbit | std::ios_base::failbit;
+
+static_assert(it_error == 1 && it_open_paren == 2 && it_close_paren == 3 && it_comma == 4 && it_name == 5);
+static_assert(st_error == 0 && st_open_set == 1 && st_close_set == 2 && st_enumeration_separator == 3);
+static_assert(lt_error == 0 && lt_open_list == 1 && lt_close_list == 2 && lt_enumeration_separator == 3
+    && lt_range_separator == 4);
+static_assert(mt_error == 0 && mt_open_map == 1 && mt_close_map == 2 && mt_enumeration_separator == 3
+    && mt_maps_to == 4);
+
+// The characters of the stream consumed so far, whatever its state.
+std::size_t position(std::istream& is)
+{
+    return static_cast<std::size_t>(is.rdbuf()->pubseekoff(0, std::ios_base::cur, std::ios_base::in));
+}
+
+// Checks how far the reader got in `input` and the state it left.
+void expect_stream(
+    std::istream& is, const std::string& input, std::size_t consumed, State state, const std::string& what)
+{
+    EXPECT_EQ(is.rdstate(), state) << what;
+    EXPECT_EQ(position(is), consumed) << what;
+    const int next = consumed < input.size() ? static_cast<unsigned char>(input[consumed]) : EOF;
+    EXPECT_EQ(is.rdbuf()->sgetc(), next) << what << ": next unread character";
+}
+
+// A caller's name buffer between two guard zones; every byte starts as a code
+// that no reader ever stores, so untouched bytes and stray writes both show.
+struct NameBuffer {
+    static constexpr char fill = '\xA5';
+    char below[32];
+    char buf[KVT_buf_size];
+    char above[32];
+
+    NameBuffer() { reset(); }
+    void reset()
+    {
+        std::fill(std::begin(below), std::end(below), fill);
+        std::fill(std::begin(buf), std::end(buf), fill);
+        std::fill(std::begin(above), std::end(above), fill);
+    }
+    bool guards_intact() const
+    {
+        const auto is_fill = [](char c) { return c == fill; };
+        return std::all_of(std::begin(below), std::end(below), is_fill)
+            && std::all_of(std::begin(above), std::end(above), is_fill);
+    }
+    bool untouched() const
+    {
+        return std::all_of(std::begin(buf), std::end(buf), [](char c) { return c == fill; });
+    }
+    // The terminated contents, or a note when no terminating 0 lies within the buffer.
+    std::string contents() const
+    {
+        const char* end = std::find(std::begin(buf), std::end(buf), '\0');
+        return end == std::end(buf) ? std::string("<not terminated>") : std::string(buf, end);
+    }
+};
+
+// A name of `n` characters that uses every kind of later character.
+std::string long_name(std::size_t n)
+{
+    const std::string later = "a1_'`Z9z";
+    std::string s = "`";
+    while (s.size() < n) {
+        s += later[s.size() % later.size()];
+    }
+    return s;
+}
+
+struct FetchCase {
+    std::string what;
+    std::string input;
+    KVT_input_token_type token;
+    std::optional<std::string> buffer; // the terminated contents afterwards; none: not touched
+    std::size_t consumed;
+    State state;
+};
+
+std::vector<FetchCase> fetch_cases()
+{
+    const auto none = std::nullopt;
+    std::vector<FetchCase> cases = {
+        {"blanks and line ends before (", " \t\n\r\v\f (x", it_open_paren, none, 8, good},
+        {") at end", ")", it_close_paren, none, 1, good},
+        {", then more", ",,", it_comma, none, 1, good},
+        {"name then (", "mk_Transaction(3", it_name, "mk_Transaction", 14, good},
+        {"name at end of input", "mk_Transaction", it_error, "", 14, bad},
+        {"name then blank", "  ab cd", it_name, "ab", 4, good},
+        {"name ends before an operator", "a9-", it_name, "a9", 2, good},
+        {"backquote name with apostrophes, underscores, digits", "`a'b_c9`d'' x", it_name, "`a'b_c9`d''", 11,
+            good},
+        {"<= then a letter", "<=a", it_name, "<=", 2, good},
+        {"< then a letter", "<a", it_name, "<", 1, good},
+        {"<. leaves the full stop", "<.", it_name, "<", 1, good},
+        {"-> is - with > unread", "->", it_name, "-", 1, good},
+        {"operator and = then =", "+==", it_name, "+=", 2, good},
+        {"operator at end", "<", it_error, "", 1, bad},
+        {"operator and = at end", "<=", it_error, "", 2, bad},
+        {"a character of 128 or above is no letter", std::string(1, '\xE9') + "a", it_error, none, 1, good},
+        {"a name stops before a character of 128 or above", "ab\xE9", it_name, "ab", 2, good},
+        {"code 0 is no token", std::string("\0a", 2), it_error, none, 1, good},
+        {"empty input", "", it_error, none, 0, eof_fail},
+        {"only blanks", " \n ", it_error, none, 3, eof_fail},
+        {"name of 126 characters", long_name(126) + "(", it_name, long_name(126), 126, good},
+        {"name of 127 characters", long_name(127) + "(", it_name, long_name(127), 127, good},
+        {"name of 128 characters", long_name(128) + "(", it_error, "", 128, good},
+        {"name of 10000 characters", long_name(10000) + " x", it_error, "", 10000, good},
+        {"name of 128 characters at end", long_name(128), it_error, "", 128, bad},
+        {"name of 10000 characters at end", long_name(10000), it_error, "", 10000, bad},
+    };
+    // Characters that start no token are consumed, the buffer left alone.
+    for (const char* first : {"=", "7", "_", "\"", "'", ".", "[", "{", "\\"}) {
+        cases.push_back(
+            {std::string("first character ") + first, std::string(first) + "a", it_error, none, 1, good});
+    }
+    cases.push_back({"= alone", "=", it_error, none, 1, good});
+    for (const char op : std::string("%*+-/<>")) {
+        const std::string one(1, op);
+        cases.push_back({"operator " + one, one + "x", it_name, one, 1, good});
+        cases.push_back({"operator " + one + "=", one + "=x", it_name, one + "=", 2, good});
+    }
+    return cases;
+}
+
+TEST(FetchToken, EveryCaseGivesItsTokenBufferAndStreamPosition)
+{
+    for (const FetchCase& k : fetch_cases()) {
+        std::istringstream is(k.input);
+        NameBuffer nb;
+        KVT_input_token_type token = 0;
+        KVT_fetch_token(is, token, nb.buf);
+        EXPECT_EQ(token, k.token) << k.what;
+        EXPECT_TRUE(nb.guards_intact()) << k.what << ": written outside the buffer";
+        if (k.buffer) {
+            EXPECT_EQ(nb.contents(), *k.buffer) << k.what;
+        } else {
+            EXPECT_TRUE(nb.untouched()) << k.what << ": buffer touched";
+        }
+        expect_stream(is, k.input, k.consumed, k.state, k.what);
+    }
+}
+
+TEST(FetchToken, ReadsTheTextFormOfAProductTokenByToken)
+{
+    const std::string input = "mk_Transaction(3,\"payment\",-8)\n";
+    struct Step {
+        KVT_input_token_type token;
+        const char* name;
+    };
+    const Step steps[] = {
+        {it_name, "mk_Transaction"}, {it_open_paren, nullptr}, {it_error, nullptr}, {it_comma, nullptr},
+        {it_error, nullptr}, {it_name, "payment"}, {it_error, nullptr}, {it_comma, nullptr}, {it_name, "-"},
+        {it_error, nullptr}, {it_close_paren, nullptr},
+        {it_error, nullptr}, // only the line end is left: end of input
+    };
+    std::istringstream is(input);
+    int i = 0;
+    for (const Step& step : steps) {
+        NameBuffer nb;
+        KVT_input_token_type token = 0;
+        KVT_fetch_token(is, token, nb.buf);
+        EXPECT_EQ(token, step.token) << "token " << i;
+        if (step.name != nullptr) {
+            EXPECT_EQ(nb.contents(), step.name) << "token " << i;
+        } else {
+            EXPECT_TRUE(nb.untouched()) << "token " << i;
+        }
+        ++i;
+    }
+    expect_stream(is, input, input.size(), eof_fail, "after the last token");
+}
+
+TEST(FetchToken, AfterANameAtEndOfInputLaterReadsFail)
+{
+    std::istringstream is("abc");
+    NameBuffer nb;
+    KVT_input_token_type token = 0;
+    KVT_fetch_token(is, token, nb.buf);
+    ASSERT_EQ(is.rdstate(), bad);
+
+    nb.reset();
+    token = 0;
+    KVT_fetch_token(is, token, nb.buf);
+    EXPECT_EQ(token, it_error);
+    EXPECT_TRUE(nb.untouched());
+    EXPECT_TRUE(is.bad());
+    EXPECT_TRUE(is.fail());
+    EXPECT_EQ(position(is), 3U);
+}
+
+TEST(FetchToken, WithoutWhiteSpaceSkippingABlankIsAnError)
+{
+    std::istringstream is(" (");
+    is.unsetf(std::ios_base::skipws);
+    NameBuffer nb;
+    KVT_input_token_type token = 0;
+    KVT_fetch_token(is, token, nb.buf);
+    EXPECT_EQ(token, it_error);
+    expect_stream(is, " (", 1, good, "blank consumed");
+    KVT_fetch_token(is, token, nb.buf);
+    EXPECT_EQ(token, it_open_paren);
+}
+
+struct WrapperCase {
+    const char* what;
+    std::string input;
+    const char* cons; // the expected constructor name; nullptr: KVT_input_token
+    KVT_input_token_type token;
+    std::size_t consumed;
+    State state;
+};
+
+TEST(ProductTokenWrappers, AcceptOnlyTheExpectedNameOrOnlyPunctuation)
+{
+    const WrapperCase cases[] = {
+        {"expected name then (", "mk_Transaction(", "mk_Transaction", it_name, 14, good},
+        {"a shorter name", "mk_Transactio(", "mk_Transaction", it_error, 13, good},
+        {"a longer name", "mk_Transactions(", "mk_Transaction", it_error, 15, good},
+        {"another name", "mk_Account(", "mk_Transaction", it_error, 10, good},
+        {"expected name at end", "mk_Transaction", "mk_Transaction", it_error, 14, bad},
+        {"( passes", " (", "mk_Transaction", it_open_paren, 2, good},
+        {") passes", ")", "mk_Transaction", it_close_paren, 1, good},
+        {", passes", ",", "mk_Transaction", it_comma, 1, good},
+        {"an operator as the expected name", "<=(", "<=", it_name, 2, good},
+        {"an operator that is not", "<(", "<=", it_error, 1, good},
+        {"the empty name refuses every name", "a(", "", it_error, 1, good},
+        {"the empty name, punctuation", "(", "", it_open_paren, 1, good},
+        {"end of input", "", "mk_Transaction", it_error, 0, eof_fail},
+        {"a name where punctuation is wanted", "a(", nullptr, it_error, 1, good},
+        {"an operator where punctuation is wanted", "<=(", nullptr, it_error, 2, good},
+        {"punctuation: (", "(", nullptr, it_open_paren, 1, good},
+        {"punctuation: )", "\n)", nullptr, it_close_paren, 2, good},
+        {"punctuation: ,", ",x", nullptr, it_comma, 1, good},
+        {"a name at end where punctuation is wanted", "ab", nullptr, it_error, 2, bad},
+        {"= where punctuation is wanted", "=(", nullptr, it_error, 1, good},
+        {"end of input where punctuation is wanted", "  ", nullptr, it_error, 2, eof_fail},
+    };
+    for (const WrapperCase& k : cases) {
+        std::istringstream is(k.input);
+        KVT_input_token_type token = 0;
+        if (k.cons != nullptr) {
+            KVT_input_cons(is, token, k.cons);
+        } else {
+            KVT_input_token(is, token);
+        }
+        EXPECT_EQ(token, k.token) << k.what;
+        expect_stream(is, k.input, k.consumed, k.state, k.what);
+    }
+}
+
+TEST(StringEquality, ComparesWholeTerminatedStrings)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"", "", true},
+        {"a", "", false},
+        {"", "a", false},
+        {"abc", "abc", true},
+        {"ab", "abc", false},
+        {"abc", "ab", false},
+        {"abc", "abd", false},
+        {"xbc", "abc", false},
+        {"\xE9", "\xE9", true},
+        {"\xE9", "\xE8", false},
+        {"mk_T", "mk_T", true},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(KVT_streq(k.a, k.b), k.equal) << '"' << k.a << "\" vs \"" << k.b << '"';
+    }
+}
+
+struct DigitCase {
+    const char* what;
+    char (*reader)(std::istream&);
+    std::string input;
+    State before; // the state the stream is put in first
+    unsigned char value;
+    std::size_t consumed;
+    State state;
+};
+
+TEST(EscapeDigits, ReadARunOfDigitsKeepingTheLowEightBits)
+{
+    const DigitCase cases[] = {
+        {"oct 17 then a letter", KVT_get_oct, "17a", good, 15, 2, good},
+        {"oct 18: 8 and 9 count as digits", KVT_get_oct, "18", good, 16, 2, eof_fail},
+        {"oct 99", KVT_get_oct, "99x", good, 81, 2, good},
+        {"oct 400 wraps to 0", KVT_get_oct, "400", good, 0, 3, eof_fail},
+        {"oct 377", KVT_get_oct, "377!", good, 255, 3, good},
+        {"oct many digits", KVT_get_oct, std::string(1000, '7') + "x", good, 255, 1000, good},
+        {"oct on a letter", KVT_get_oct, "a1", good, 0, 0, good},
+        {"oct skips no blank", KVT_get_oct, " 7", good, 0, 0, good},
+        {"oct on a hexadecimal letter", KVT_get_oct, "f", good, 0, 0, good},
+        {"oct at end of input", KVT_get_oct, "", good, 0, 0, eof_fail},
+        {"oct on a failed stream", KVT_get_oct, "12", std::ios_base::failbit, 0, 0, std::ios_base::failbit},
+        {"oct after end of input", KVT_get_oct, "12", eof_fail, 0, 0, eof_fail},
+        {"hex 4Af", KVT_get_hex, "4Af", good, 175, 3, eof_fail},
+        {"hex 4Af then g", KVT_get_hex, "4Afg", good, 175, 3, good},
+        {"hex FF", KVT_get_hex, "FFz", good, 255, 2, good},
+        {"hex every digit", KVT_get_hex, "0123456789abcdefABCDEF-", good, 0xEF, 22, good},
+        {"hex 100 wraps to 0", KVT_get_hex, "100 ", good, 0, 3, good},
+        {"hex on g", KVT_get_hex, "g", good, 0, 0, good},
+        {"hex on G", KVT_get_hex, "G1", good, 0, 0, good},
+        {"hex on a character of 128 or above", KVT_get_hex, "\xE9", good, 0, 0, good},
+        {"hex at end of input", KVT_get_hex, "", good, 0, 0, eof_fail},
+        {"hex on a failed stream", KVT_get_hex, "ab", std::ios_base::failbit, 0, 0, std::ios_base::failbit},
+        {"hex after end of input", KVT_get_hex, "ab", eof_fail, 0, 0, eof_fail},
+    };
+    for (const DigitCase& k : cases) {
+        std::istringstream is(k.input);
+        is.setstate(k.before);
+        EXPECT_EQ(static_cast<unsigned char>(k.reader(is)), k.value) << k.what;
+        expect_stream(is, k.input, k.consumed, k.state, k.what);
+    }
+}
+
+// The punctuation readers as one shape: the token as an integer. Each starts
+// from a token value no error case expects, so a reader that leaves its token
+// unset shows.
+int read_set(std::istream& is)
+{
+    SetToken t = st_enumeration_separator;
+    input_SetToken(is, t);
+    return t;
+}
+int read_list(std::istream& is)
+{
+    ListToken t = lt_enumeration_separator;
+    input_ListToken(is, t);
+    return t;
+}
+int read_map(std::istream& is)
+{
+    MapToken t = mt_enumeration_separator;
+    input_MapToken(is, t);
+    return t;
+}
+
+struct PunctCase {
+    const char* what;
+    int (*reader)(std::istream&);
+    std::string input;
+    int token;
+    std::size_t consumed;
+    State state;
+};
+
+TEST(PunctuationTokens, EveryCaseGivesItsTokenAndStreamPosition)
+{
+    const PunctCase cases[] = {
+        {"set {", read_set, "{1", st_open_set, 1, good},
+        {"set } after blanks", read_set, " \n}", st_close_set, 3, good},
+        {"set ,", read_set, ",", st_enumeration_separator, 1, good},
+        {"set other character", read_set, "[{", st_error, 1, good},
+        {"set character of 128 or above", read_set, "\xE9", st_error, 1, good},
+        {"set end of input", read_set, "", st_error, 0, eof_fail},
+        {"set only blanks", read_set, "  ", st_error, 2, eof_fail},
+
+        {"list <.", read_list, "<.1", lt_open_list, 2, good},
+        {"list < and . apart", read_list, " < \t\n.", lt_open_list, 6, good},
+        {"list <.. leaves a full stop", read_list, "<..", lt_open_list, 2, good},
+        {"list .>", read_list, ".>", lt_close_list, 2, good},
+        {"list . and > apart", read_list, ". >", lt_close_list, 3, good},
+        {"list ,", read_list, ",<", lt_enumeration_separator, 1, good},
+        {"list two full stops", read_list, "..", lt_error, 2, good},
+        {"list ..> consumes two", read_list, "..>", lt_error, 2, good},
+        {"list <<. consumes two", read_list, "<<.", lt_error, 2, good},
+        {"list < then a letter", read_list, "<a", lt_error, 2, good},
+        {"list <>", read_list, "<>", lt_error, 2, good},
+        {"list < at end", read_list, "<", lt_error, 1, eof_fail},
+        {"list < and blanks at end", read_list, "< ", lt_error, 2, eof_fail},
+        {"list . at end", read_list, ".", lt_error, 1, eof_fail},
+        {"list >", read_list, ">.", lt_error, 1, good},
+        {"list other character", read_list, "{", lt_error, 1, good},
+        {"list end of input", read_list, "", lt_error, 0, eof_fail},
+
+        {"map [", read_map, "[1", mt_open_map, 1, good},
+        {"map ]", read_map, "\t]", mt_close_map, 2, good},
+        {"map ,", read_map, ",", mt_enumeration_separator, 1, good},
+        {"map +>", read_map, "+>1", mt_maps_to, 2, good},
+        {"map + and > apart", read_map, "+ \n>", mt_maps_to, 4, good},
+        {"map +>> leaves one", read_map, "+>>", mt_maps_to, 2, good},
+        {"map +-", read_map, "+-", mt_error, 2, good},
+        {"map ++> consumes two", read_map, "++>", mt_error, 2, good},
+        {"map + at end", read_map, "+", mt_error, 1, eof_fail},
+        {"map -> consumes one", read_map, "->", mt_error, 1, good},
+        {"map other character", read_map, "{", mt_error, 1, good},
+        {"map end of input", read_map, "", mt_error, 0, eof_fail},
+    };
+    for (const PunctCase& k : cases) {
+        std::istringstream is(k.input);
+        EXPECT_EQ(k.reader(is), k.token) << k.what;
+        expect_stream(is, k.input, k.consumed, k.state, k.what);
+    }
+}
+
+TEST(PunctuationTokens, WithoutWhiteSpaceSkippingTheTwoCharactersMustTouch)
+{
+    std::istringstream list("< .");
+    list.unsetf(std::ios_base::skipws);
+    EXPECT_EQ(read_list(list), lt_error);
+    expect_stream(list, "< .", 2, good, "list");
+
+    std::istringstream map("+ >");
+    map.unsetf(std::ios_base::skipws);
+    EXPECT_EQ(read_map(map), mt_error);
+    expect_stream(map, "+ >", 2, good, "map");
+}
+
+TEST(PunctuationTokens, NoInputOfUpToTwoCharactersGivesTheRangeSeparator)
+{
+    std::istringstream is;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = -1; b < 256; ++b) {
+            std::string input(1, static_cast<char>(a));
+            if (b >= 0) {
+                input += static_cast<char>(b);
+            }
+            is.clear();
+            is.str(input);
+            const int t = read_list(is);
+            ASSERT_TRUE(
+                t == lt_error || t == lt_open_list || t == lt_close_list || t == lt_enumeration_separator)
+                << "token " << t << " for codes " << a << ", " << b;
+        }
+    }
+}
+
+TEST(TokenReaderAllocation, NoReaderAllocates)
+{
+    std::string input;
+    for (int i = 0; i < 50; ++i) {
+        input += "mk_Transaction(3,\"payment\",-8) <=x <. .> < . , { } [ ] +> + > 17a 4Afg `a'b_9 ";
+        input += long_name(127) + "( " + long_name(300) + " %= */ \xE9 ";
+    }
+    input += "name_at_end";
+    std::istringstream is(input);
+    NameBuffer nb;
+    char digits = 0;
+    int names = 0;
+    int calls = 0;
+
+    // The counters see an allocation made here, so zero below means none happened.
+    const std::size_t probe_before = allocations;
+    ::operator delete(::operator new(16));
+    ASSERT_EQ(allocations, probe_before + 1);
+
+    const std::size_t allocations_before = allocations;
+    const std::size_t releases_before = releases;
+    while (!is.fail() && calls < 100000) {
+        KVT_input_token_type token = 0;
+        SetToken st = st_error;
+        ListToken lt = lt_error;
+        MapToken mt = mt_error;
+        switch (calls % 8) {
+        case 0: KVT_fetch_token(is, token, nb.buf); break;
+        case 1: KVT_input_cons(is, token, "mk_Transaction"); break;
+        case 2: KVT_input_token(is, token); break;
+        case 3: input_SetToken(is, st); break;
+        case 4: input_ListToken(is, lt); break;
+        case 5: input_MapToken(is, mt); break;
+        case 6: digits = static_cast<char>(digits ^ KVT_get_oct(is)); break;
+        default: digits = static_cast<char>(digits ^ KVT_get_hex(is)); break;
+        }
+        names += token == it_name ? 1 : 0;
+        ++calls;
+    }
+    // Every reader once more on the failed stream.
+    KVT_input_token_type token = 0;
+    SetToken st = st_error;
+    ListToken lt = lt_error;
+    MapToken mt = mt_error;
+    KVT_fetch_token(is, token, nb.buf);
+    KVT_input_cons(is, token, "mk_Transaction");
+    KVT_input_token(is, token);
+    input_SetToken(is, st);
+    input_ListToken(is, lt);
+    input_MapToken(is, mt);
+    digits = static_cast<char>(digits ^ KVT_get_oct(is) ^ KVT_get_hex(is));
+    const std::size_t allocated = allocations - allocations_before;
+    const std::size_t released = releases - releases_before;
+
+    EXPECT_EQ(allocated, 0U);
+    EXPECT_EQ(released, 0U);
+    EXPECT_TRUE(is.fail());
+    EXPECT_GT(position(is), input.size() / 2) << "the readers stopped early";
+    EXPECT_GT(names, 100);
+    EXPECT_TRUE(nb.guards_intact());
+    (void)digits;
+}
+
+} // namespace
