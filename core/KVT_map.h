@@ -4,7 +4,13 @@
 
 #include <istream>
 
-enum MapToken { mt_error = 0, mt_open_map = 1, mt_close_map = 2, mt_enumeration_separator = 3, mt_maps_to = 4 };
+enum MapToken {
+    mt_error = 0,
+    mt_open_map = 1,
+    mt_close_map = 2,
+    mt_enumeration_separator = 3,
+    mt_maps_to = 4
+};
 
 void input_MapToken(std::istream& s, MapToken& t);
 

@@ -27,7 +27,10 @@ public:
     T3 KVT_f3;
 
     KVTProduct3() = default;
-    KVTProduct3(T1 KVT_p1, T2 KVT_p2, T3 KVT_p3) : KVT_f1(std::move(KVT_p1)), KVT_f2(std::move(KVT_p2)), KVT_f3(std::move(KVT_p3)) {}
+    KVTProduct3(T1 KVT_p1, T2 KVT_p2, T3 KVT_p3)
+        : KVT_f1(std::move(KVT_p1)), KVT_f2(std::move(KVT_p2)), KVT_f3(std::move(KVT_p3))
+    {
+    }
 
     // Field by field in order; the first unequal field decides.
     bool operator==(const KVTProduct3& KVT_v) const

@@ -2,15 +2,15 @@
 #ifndef KVT_TYPS_H
 #define KVT_TYPS_H
 
+#include "core/KVT_comp.h"
+#include "core/KVT_list.h"
+#include "core/KVT_map.h"
+#include "core/KVT_prod.h"
+#include "core/KVT_set.h"
+#include "core/KVT_text.h"
 #include "core/core_KVT.h"
+#include "core/core_io.h"
 #include "core/core_list.h"
 #include "core/core_set.h"
-#include "core/KVT_set.h"
-#include "core/KVT_list.h"
-#include "core/KVT_text.h"
-#include "core/core_io.h"
-#include "core/KVT_prod.h"
-#include "core/KVT_comp.h"
-#include "core/KVT_map.h"
 
 #endif

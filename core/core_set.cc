@@ -14,10 +14,7 @@ void release_chain(core_sn* p)
 
 } // namespace
 
-core_set::core_set(const core_set& x) : count(0), first(x.copy())
-{
-    count = x.count;
-}
+core_set::core_set(const core_set& x) : count(0), first(x.copy()) { count = x.count; }
 
 core_set& core_set::operator=(core_set&& x) noexcept
 {
@@ -142,20 +139,11 @@ bool core_set::is_subset_of(const core_set& y) const
     return true;
 }
 
-bool core_set::operator==(const core_set* y) const
-{
-    return count == y->count && is_subset_of(*y);
-}
+bool core_set::operator==(const core_set* y) const { return count == y->count && is_subset_of(*y); }
 
-bool core_set::operator<=(const core_set* y) const
-{
-    return count <= y->count && is_subset_of(*y);
-}
+bool core_set::operator<=(const core_set* y) const { return count <= y->count && is_subset_of(*y); }
 
-bool core_set::operator<(const core_set* y) const
-{
-    return count < y->count && is_subset_of(*y);
-}
+bool core_set::operator<(const core_set* y) const { return count < y->count && is_subset_of(*y); }
 
 void core_set::trim(const core_set* y, bool drop)
 {

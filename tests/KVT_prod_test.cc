@@ -1,4 +1,5 @@
-// Tests of three-field records: text forms, field-wise equality in field order, other field types and assignment.
+// Tests of three-field records: text forms, field-wise equality in field order, other field types and
+// assignment.
 #include "core/KVT_prod.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST(KVTProduct3, TextForms)
         {KVT_to_string(Listed(list_of(1, 2), text("a"), 3)), "mk_Listed(<.1,2.>,\"a\",3)"},
         {KVT_to_string(Listed(KVTList<int>(), text("a"), 3)), "mk_Listed(<..>,\"a\",3)"},
         {KVT_to_string(Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5))),
-         "(1,(2,\"x\",3),mk_Transaction(4,\"y\",5))"},
+            "(1,(2,\"x\",3),mk_Transaction(4,\"y\",5))"},
         {KVT_to_string(Counted3(Counted(1), Counted(2), Counted(3))), "(#1,#2,#3)"},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
-// Tests of the ledger BOOK1 and its test cases: results, the exact warning lines and their order, the global account.
+// Tests of the ledger BOOK1 and its test cases: results, the exact warning lines and their order, the global
+// account.
 #include "TBOOK1.h"
 
 #include <gtest/gtest.h>
@@ -70,9 +71,18 @@ TEST(IsDateOrdered, Table)
         bool ordered;
     };
     const Case cases[] = {
-        {{}, true},           {{5}, true},          {{-1}, true},          {{3, 3}, true},
-        {{3, 2, 2}, true},    {{5, 4, 3, 2, 1}, true}, {{2, 3}, false},     {{2, 3, 2}, false},
-        {{3, 2, 3}, false},   {{5, 4, 3, 2, 6}, false}, {{1, 5, 4, 3}, false}, {{3, 3, 4}, false},
+        {{}, true},
+        {{5}, true},
+        {{-1}, true},
+        {{3, 3}, true},
+        {{3, 2, 2}, true},
+        {{5, 4, 3, 2, 1}, true},
+        {{2, 3}, false},
+        {{2, 3, 2}, false},
+        {{3, 2, 3}, false},
+        {{5, 4, 3, 2, 6}, false},
+        {{1, 5, 4, 3}, false},
+        {{3, 3, 4}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.dates));
@@ -83,10 +93,10 @@ TEST(IsDateOrdered, Table)
         bool ordered = false;
         bool is_account = false;
         EXPECT_EQ(output_of([&] {
-                      ordered = is_date_ordered(l);
-                      is_account = KVT_is_Account(l);
-                  }),
-                  "");
+            ordered = is_date_ordered(l);
+            is_account = KVT_is_Account(l);
+        }),
+            "");
         EXPECT_EQ(ordered, c.ordered);
         EXPECT_EQ(is_account, c.ordered);
     }
@@ -132,22 +142,29 @@ TEST(Add, MessagesAndResults)
     };
     const Case cases[] = {
         {"first entry", 2, "demand", -53, empty, "", "<.mk_Transaction(2,\"demand\",-53).>"},
-        {"later entry", 3, "payment", 45, one_entry(), "", "<.mk_Transaction(3,\"payment\",-8)," + std::string(form_one + 2)},
-        {"earlier date", 2, "payment", 8, two_entries(), precondition, "<.mk_Transaction(2,\"payment\",0)," + form_two.substr(2)},
-        {"equal dates", 3, "again", 1, two_entries(), "", "<.mk_Transaction(3,\"again\",-7)," + form_two.substr(2)},
+        {"later entry", 3, "payment", 45, one_entry(), "",
+            "<.mk_Transaction(3,\"payment\",-8)," + std::string(form_one + 2)},
+        {"earlier date", 2, "payment", 8, two_entries(), precondition,
+            "<.mk_Transaction(2,\"payment\",0)," + form_two.substr(2)},
+        {"equal dates", 3, "again", 1, two_entries(), "",
+            "<.mk_Transaction(3,\"again\",-7)," + form_two.substr(2)},
         {"date 0", 0, "zero", 0, empty, "", "<.mk_Transaction(0,\"zero\",0).>"},
         {"negative date, empty account", -1, "x", 5, empty, args_of_add, "<.mk_Transaction(-1,\"x\",5).>"},
         {"negative date before the head", -1, "x", 5, two_entries(), args_of_add + precondition,
-         "<.mk_Transaction(-1,\"x\",-3)," + form_two.substr(2)},
+            "<.mk_Transaction(-1,\"x\",-3)," + form_two.substr(2)},
         {"unordered, earlier date", 1, "x", 1, three_entries(), args_of_add + precondition + args_of_balance,
-         "<.mk_Transaction(1,\"x\",1)," + form_three.substr(2)},
+            "<.mk_Transaction(1,\"x\",1)," + form_three.substr(2)},
         {"unordered, later date", 5, "x", 1, three_entries(), args_of_add + args_of_balance,
-         "<.mk_Transaction(5,\"x\",1)," + form_three.substr(2)},
-        {"unordered, negative date", -1, "x", 1, three_entries(), args_of_add + precondition + args_of_balance,
-         "<.mk_Transaction(-1,\"x\",1)," + form_three.substr(2)},
-        {"largest balance", 2, "max", 0, top, "", "<.mk_Transaction(2,\"max\",2147483647),mk_Transaction(1,\"e\",2147483647).>"},
-        {"down from the largest", 2, "y", INT_MIN, top, "", "<.mk_Transaction(2,\"y\",-1),mk_Transaction(1,\"e\",2147483647).>"},
-        {"up from the smallest", 2, "y", INT_MAX, bottom, "", "<.mk_Transaction(2,\"y\",-1),mk_Transaction(1,\"e\",-2147483648).>"},
+            "<.mk_Transaction(5,\"x\",1)," + form_three.substr(2)},
+        {"unordered, negative date", -1, "x", 1, three_entries(),
+            args_of_add + precondition + args_of_balance,
+            "<.mk_Transaction(-1,\"x\",1)," + form_three.substr(2)},
+        {"largest balance", 2, "max", 0, top, "",
+            "<.mk_Transaction(2,\"max\",2147483647),mk_Transaction(1,\"e\",2147483647).>"},
+        {"down from the largest", 2, "y", INT_MIN, top, "",
+            "<.mk_Transaction(2,\"y\",-1),mk_Transaction(1,\"e\",2147483647).>"},
+        {"up from the smallest", 2, "y", INT_MAX, bottom, "",
+            "<.mk_Transaction(2,\"y\",-1),mk_Transaction(1,\"e\",-2147483648).>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,7 +187,7 @@ TEST(AddDeathTest, BalanceOutsideThirtyTwoBitsIsFatal)
     EXPECT_FATAL_OUTPUT(add(2, text("most"), INT_MIN, bottom), "BOOK1:34:1: Balance out of range\n");
     // The warnings come first, then the fatal line.
     EXPECT_FATAL_OUTPUT(add(-1, text("more"), INT_MAX, entries({{2, 1}, {3, 0}})),
-                        args_of_add + precondition + args_of_balance + "BOOK1:34:1: Balance out of range\n");
+        args_of_add + precondition + args_of_balance + "BOOK1:34:1: Balance out of range\n");
 }
 
 TEST(InTheRed, Table)

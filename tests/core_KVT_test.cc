@@ -25,7 +25,12 @@ TEST(KVTIntText, DecimalNumeral)
         int value;
         const char* text;
     } cases[] = {
-        {0, "0"}, {-1, "-1"}, {42, "42"}, {-907, "-907"}, {INT_MIN, "-2147483648"}, {INT_MAX, "2147483647"},
+        {0, "0"},
+        {-1, "-1"},
+        {42, "42"},
+        {-907, "-907"},
+        {INT_MIN, "-2147483648"},
+        {INT_MAX, "2147483647"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -46,7 +51,12 @@ TEST(KVTIsNat, ZeroAndAboveOnly)
         int value;
         bool nat;
     } cases[] = {
-        {0, true}, {1, true}, {INT_MAX, true}, {-1, false}, {INT_MIN, false}, {INT_MIN + 1, false},
+        {0, true},
+        {1, true},
+        {INT_MAX, true},
+        {-1, false},
+        {INT_MIN, false},
+        {INT_MIN + 1, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KVT_is_Nat(c.value), c.nat) << c.value;
@@ -184,7 +194,7 @@ TEST(KVTWarn, WritesEachMessageAndALineFeedToStandardOutputOnly)
         {"text unchanged", {"a\nb\r\nc\t\"q\""}, "a\nb\r\nc\t\"q\"\n"},
         {"embedded nul", {std::string("x\0y", 3)}, std::string("x\0y\n", 4)},
         {"ledger form", {"BOOK1:34:1: Precondition of add not satisfied"},
-         "BOOK1:34:1: Precondition of add not satisfied\n"},
+            "BOOK1:34:1: Precondition of add not satisfied\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,39 +233,39 @@ TEST(KVTFailDeathTest, AbortsAfterAllOutputReachedStandardOutput)
         {"message alone", [] { KVT_fail("Head of empty list"); }, "Head of empty list\n"},
         {"empty message", [] { KVT_fail(""); }, "\n"},
         {"after stream and stdio output",
-         [] {
-             std::cout << "one\n";
-             std::printf("two\n");
-             std::cout << "three ";
-             KVT_fail("Choose from empty text");
-         },
-         "one\ntwo\nthree Choose from empty text\n"},
+            [] {
+                std::cout << "one\n";
+                std::printf("two\n");
+                std::cout << "three ";
+                KVT_fail("Choose from empty text");
+            },
+            "one\ntwo\nthree Choose from empty text\n"},
         {"after an unfinished stdio line",
-         [] {
-             std::printf("partial");
-             KVT_fail("!");
-         },
-         "partial!\n"},
+            [] {
+                std::printf("partial");
+                KVT_fail("!");
+            },
+            "partial!\n"},
         {"after warnings",
-         [] {
-             KVT_warn("w1");
-             KVT_warn("w2");
-             KVT_fail("f");
-         },
-         "w1\nw2\nf\n"},
+            [] {
+                KVT_warn("w1");
+                KVT_warn("w2");
+                KVT_fail("f");
+            },
+            "w1\nw2\nf\n"},
         {"stream not synchronised with stdio",
-         [] {
-             std::ios::sync_with_stdio(false);
-             std::cout << "buffered\n";
-             KVT_fail("f");
-         },
-         "buffered\nf\n"},
+            [] {
+                std::ios::sync_with_stdio(false);
+                std::cout << "buffered\n";
+                KVT_fail("f");
+            },
+            "buffered\nf\n"},
         {"no exit handlers",
-         [] {
-             std::atexit(print_exit_handler_text);
-             KVT_fail("f");
-         },
-         "f\n"},
+            [] {
+                std::atexit(print_exit_handler_text);
+                KVT_fail("f");
+            },
+            "f\n"},
     };
     const struct {
         const char* name;
@@ -283,4 +293,4 @@ TEST(KVTFailDeathTest, NormalEndIsNotTakenForAnAbort)
     }
 }
 
-}  // namespace
+} // namespace

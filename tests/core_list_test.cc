@@ -22,7 +22,7 @@ public:
     static inline int live = 0;
     static inline int eqs = 0;
     static inline int cps = 0;
-    static inline int fail_on_cp = 0;  // the 1-based copy that throws; 0 for none
+    static inline int fail_on_cp = 0; // the 1-based copy that throws; 0 for none
 
     explicit Probe(int x) : v(x) { ++live; }
     ~Probe() override { --live; }
@@ -147,8 +147,10 @@ TEST_F(ListCore, EqualityComparesElementsUntilAnEndOrADifference)
         const core_list a = make(c.a);
         const core_list b = make(c.b);
         Probe::eqs = 0;
-        EXPECT_EQ(a == b, c.equal) << testing::PrintToString(values(a)) << " == " << testing::PrintToString(values(b));
-        EXPECT_EQ(Probe::eqs, c.eqs) << testing::PrintToString(values(a)) << " == " << testing::PrintToString(values(b));
+        EXPECT_EQ(a == b, c.equal) << testing::PrintToString(values(a))
+                                   << " == " << testing::PrintToString(values(b));
+        EXPECT_EQ(Probe::eqs, c.eqs) << testing::PrintToString(values(a))
+                                     << " == " << testing::PrintToString(values(b));
     }
 }
 
@@ -279,7 +281,7 @@ TEST_F(ListCore, ReleaseDestroysExactlyTheNodesNoLongerHeld)
 TEST_F(ListCore, IdIsTheAddressAndDiffersBetweenLiveNodes)
 {
     static_assert(sizeof(std::declval<const core_ln&>().id()) >= sizeof(void*),
-                  "a node's identity must hold a whole address");
+        "a node's identity must hold a whole address");
     const core_list l = make({1, 1});
     const core_ln* p = l[1];
     const core_ln* q = l[2];
@@ -313,4 +315,4 @@ TEST_F(ListCore, ReleasingAMillionNodesNeedsOnlyASmallStack)
     EXPECT_FALSE(l.has_value());
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,7 @@
 struct Counted {
     int v;
     static inline int live = 0;
-    static inline int copies = 0;   // copy constructions and copy assignments
+    static inline int copies = 0; // copy constructions and copy assignments
     static inline int compares = 0; // calls of ==
 
     Counted() : v(0) { ++live; }

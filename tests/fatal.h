@@ -1,4 +1,5 @@
-// Test support: runs code that must end through a fatal report in a child process and captures its standard output.
+// Test support: runs code that must end through a fatal report in a child process and captures its standard
+// output.
 #ifndef TESTS_FATAL_H
 #define TESTS_FATAL_H
 
@@ -13,14 +14,16 @@
 #include <string>
 
 struct FatalOutcome {
-    bool aborted = false;         // ended by SIGABRT
+    bool aborted = false; // ended by SIGABRT
     bool exited_normally = false; // returned from the code and exited with status 0
-    std::string out;              // every byte the child wrote to standard output
-    std::string err;              // every byte the child wrote to standard error
+    std::string out; // every byte the child wrote to standard output
+    std::string err; // every byte the child wrote to standard error
     std::string describe() const
     {
-        return std::string(aborted ? "aborted" : exited_normally ? "exited normally" : "ended otherwise") +
-               ", output \"" + out + "\", error output \"" + err + "\"";
+        return std::string(aborted       ? "aborted"
+                       : exited_normally ? "exited normally"
+                                         : "ended otherwise")
+            + ", output \"" + out + "\", error output \"" + err + "\"";
     }
 };
 
@@ -50,7 +53,7 @@ inline std::string read_file(std::FILE* f)
     return s;
 }
 
-}  // namespace fatal_detail
+} // namespace fatal_detail
 
 // Runs `f` in a forked child whose standard output goes to `sink` and whose
 // standard error goes to a temporary file. The child's stdio output is fully
@@ -116,12 +119,12 @@ FatalOutcome run_fatal(F f, StdoutSink sink = StdoutSink::pipe)
 
 // Expects `stmt` to abort after writing exactly `expected` to standard output
 // and nothing to standard error.
-#define EXPECT_FATAL_OUTPUT(stmt, expected)                                 \
-    do {                                                                    \
-        const FatalOutcome fatal_outcome_ = run_fatal([&] { stmt; });       \
-        EXPECT_TRUE(fatal_outcome_.aborted) << fatal_outcome_.describe();   \
-        EXPECT_EQ(fatal_outcome_.out, std::string(expected));               \
-        EXPECT_EQ(fatal_outcome_.err, std::string());                       \
+#define EXPECT_FATAL_OUTPUT(stmt, expected)                                                                  \
+    do {                                                                                                     \
+        const FatalOutcome fatal_outcome_ = run_fatal([&] { stmt; });                                        \
+        EXPECT_TRUE(fatal_outcome_.aborted) << fatal_outcome_.describe();                                    \
+        EXPECT_EQ(fatal_outcome_.out, std::string(expected));                                                \
+        EXPECT_EQ(fatal_outcome_.err, std::string());                                                        \
     } while (0)
 
 #endif
