@@ -61,12 +61,14 @@ int balance(const Account& ac_1071)
     if (!KVT_is_Account(ac_1071)) {
         KVT_warn("BOOK1:27:1: Arguments of balance not in subtypes");
     }
-    const Account KVT_case(ac_1071);
+    // The case analysis works on its own shared copy of the account.
+    const Account KVT_case(ac_1071); // NOLINT(performance-unnecessary-copy-initialization)
     if (len(KVT_case) == 0) {
         return zero;
     }
     if (len(KVT_case) > 0) {
         const Transaction t_119B = KVT_case[1];
+        // cppcheck-suppress unreadVariable ; the pattern binds the rest, which the result does not use
         const Account ac1_119F = tl_n(KVT_case, 1);
         return balance(t_119B);
     }
@@ -116,7 +118,11 @@ Account KVT_test_case_t2() { return add(2, KVT_string(std::string("payment")), 8
 
 bool KVT_test_case_t3() { return balance(ac) == -8; }
 
-bool KVT_test_case_t4() { return in_the_red(ac) == true; }
+// The test case states its expected value.
+bool KVT_test_case_t4()
+{
+    return in_the_red(ac) == true; // NOLINT(readability-simplify-boolean-expr)
+}
 
 #ifndef TBOOK1_NO_MAIN
 int main()

@@ -18,6 +18,7 @@ public:
 
     // The element is default-made, then assigned; if that fails, `new` returns
     // the storage and the failure reaches the caller.
+    // cppcheck-suppress useInitializationList ; the element type promises default construction and assignment
     explicit KVTListNode(const T& h) : hd() { hd = h; }
     bool eq(core_ln* y) const override { return hd == static_cast<KVTListNode*>(y)->hd; }
     core_ln* cp() const override { return new KVTListNode(hd); }

@@ -11,7 +11,9 @@ public:
     char KVT_f1;
 
     KVT_char() : KVT_f1(0) {}
-    KVT_char(char p1) : KVT_f1(p1) {} // NOLINT(google-explicit-constructor): characters convert freely
+    // A plain character converts to a KVT_char wherever one is expected.
+    // cppcheck-suppress noExplicitConstructor
+    KVT_char(char p1) : KVT_f1(p1) {} // NOLINT(google-explicit-constructor)
     bool operator==(const KVT_char& v) const { return KVT_f1 == v.KVT_f1; }
 };
 

@@ -35,7 +35,7 @@ char get_digits(std::istream& is, unsigned base)
         if (w < 0) {
             break;
         }
-        value = (value * base + static_cast<unsigned>(w)) & 0xFFu;
+        value = (value * base + static_cast<unsigned>(w)) & 0xFFU;
         is.get(c);
     }
     if (!is.fail()) {

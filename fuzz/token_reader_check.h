@@ -124,7 +124,7 @@ struct Expected {
 class Pass {
 public:
     Pass(const std::uint8_t* data, std::size_t size, bool skip_blanks)
-        : d_(data), n_(size), src_(data, size), is_(&src_)
+        : d_(data), n_(size), src_(data, size), is_(&src_), gb_()
     {
         if (!skip_blanks) {
             is_.unsetf(std::ios_base::skipws);
@@ -217,10 +217,10 @@ private:
         case punct_only: {
             Expected x = model_fetch(p);
             const char* wanted = r == cons_product ? product_name : r == cons_empty ? "" : nullptr;
-            const std::size_t len = x.end - x.name_start;
+            const std::size_t length = x.end - x.name_start;
             if (x.result == it_name
-                && (wanted == nullptr || std::strlen(wanted) != len
-                    || std::memcmp(wanted, d_ + x.name_start, len) != 0)) {
+                && (wanted == nullptr || std::strlen(wanted) != length
+                    || std::memcmp(wanted, d_ + x.name_start, length) != 0)) {
                 x.result = it_error;
             }
             return x;
@@ -329,15 +329,15 @@ private:
         if (result != it_name) {
             return true;
         }
-        const std::size_t len = gb_.length();
-        if (len == 0 || len >= static_cast<std::size_t>(KVT_buf_size)) {
+        const std::size_t length = gb_.length();
+        if (length == 0 || length >= static_cast<std::size_t>(KVT_buf_size)) {
             return false;
         }
         const auto* b = reinterpret_cast<const unsigned char*>(gb_.buf);
         if (is_operator(b[0])) {
-            return len == 1 || (len == 2 && b[1] == '=');
+            return length == 1 || (length == 2 && b[1] == '=');
         }
-        return is_name_start(b[0]) && std::all_of(b + 1, b + len, is_name_char);
+        return is_name_start(b[0]) && std::all_of(b + 1, b + length, is_name_char);
     }
 
     int call_checked(int r)

@@ -71,6 +71,7 @@ TEST(KVTString, CopiesAreIndependent)
     KVT_string copy(original);
     EXPECT_TRUE(copy == original);
     copy = text("changed");
+    EXPECT_EQ(copy.KVT_f1, "changed");
     EXPECT_EQ(original.KVT_f1, std::string(40, 'o'));
     KVT_string assigned;
     assigned = original;
@@ -124,7 +125,7 @@ TEST(KVTEscapeChar, AllCodes)
     int escaped = 0;
     for (int code = 0; code < 256; ++code) {
         SCOPED_TRACE("code " + std::to_string(code));
-        const unsigned char u = static_cast<unsigned char>(code);
+        const auto u = static_cast<unsigned char>(code);
         const char c = static_cast<char>(u);
         std::string expected(1, c);
         for (const Escape& e : escapes) {

@@ -218,8 +218,10 @@ const std::string form_ac = "<.mk_Transaction(3,\"payment\",-8),mk_Transaction(2
 
 TEST(TestCases, ResultsAndMessages)
 {
-    Account r1, r2;
-    bool r3 = false, r4 = false;
+    Account r1;
+    Account r2;
+    bool r3 = false;
+    bool r4 = false;
     EXPECT_EQ(output_of([&] { r1 = KVT_test_case_t1(); }), "");
     EXPECT_EQ(output_of([&] { r2 = KVT_test_case_t2(); }), precondition);
     EXPECT_EQ(output_of([&] { r3 = KVT_test_case_t3(); }), "");

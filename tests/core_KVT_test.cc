@@ -164,9 +164,9 @@ TEST(KVTDoubleText, AgreesWithPointPlacementAcrossTheRange)
             values.push_back(std::nextafter(v, HUGE_VAL));
         }
     }
-    std::uint64_t bits = 0x9E3779B97F4A7C15u;
+    std::uint64_t bits = 0x9E3779B97F4A7C15U;
     for (int i = 0; i < 20000; ++i) {
-        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        bits = bits * 6364136223846793005U + 1442695040888963407U;
         double v;
         std::memcpy(&v, &bits, sizeof v);
         values.push_back(v);

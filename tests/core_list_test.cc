@@ -115,6 +115,7 @@ TEST_F(ListCore, EmptyListHasNoNodes)
 TEST_F(ListCore, IndexCountsFromOneAndClampsBelow)
 {
     const core_list l = make({10, 20, 30});
+    // cppcheck-suppress compareBoolExpressionWithInt ; `!` of a list is its length
     EXPECT_EQ(!l, 3);
     const std::vector<core_ln*> ns = nodes(l);
     const struct {
@@ -157,7 +158,7 @@ TEST_F(ListCore, EqualityComparesElementsUntilAnEndOrADifference)
 TEST_F(ListCore, EqualityStopsAtTheFirstSharedNode)
 {
     const core_list a = make({1, 2, 3});
-    const core_list copy(a);
+    const core_list copy(a); // NOLINT(performance-unnecessary-copy-initialization): the copy is the point
     EXPECT_TRUE(a == copy);
     EXPECT_TRUE(a == a);
     EXPECT_EQ(Probe::eqs, 0);
@@ -307,7 +308,7 @@ TEST_F(ListCore, ReleasingAMillionNodesNeedsOnlyASmallStack)
 
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t{256} * 1024), 0);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, release_list, &l), 0);
     ASSERT_EQ(pthread_join(thread, nullptr), 0);

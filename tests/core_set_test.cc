@@ -304,6 +304,7 @@ TEST_F(SetCoreTest, CopyAndMoveMembers)
     EXPECT_FALSE(share_a_node(copied, x));
 
     KVTSet<Counted> assigned = enumerating<Counted>({8});
+    // cppcheck-suppress redundantInitialization ; assigning over a set releases its old chain
     assigned = x;
     EXPECT_EQ(values<Counted>(assigned), (Ints{1, 2, 3}));
     EXPECT_FALSE(share_a_node(assigned, x));
