@@ -7,34 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "builders.h"
 #include "core/KVT_list.h"
 #include "counted.h"
 #include "fatal.h"
 
 namespace {
 
-// A list holding `vs` from head to tail.
-template <class T>
-KVTList<T> list_of(const std::vector<int>& vs)
-{
-    KVTList<T> l;
-    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
-        l = KVTList<T>(T(*it), l);
-    }
-    return l;
-}
-
-std::vector<int> set_values(const KVTSet<int>& s)
-{
-    std::vector<int> r;
-    for (const core_sn* p = s.first; p != nullptr; p = p->next) {
-        r.push_back(static_cast<const KVTSetNode<int>*>(p)->hd);
-    }
-    EXPECT_EQ(s.count, static_cast<int>(r.size()));
-    return r;
-}
-
-using Ints = std::vector<int>;
 using Nested = KVTList<KVTList<int>>;
 
 // Every test ends with no element alive: lists release every node they held.
@@ -251,9 +230,9 @@ TEST_F(ListTest, LengthAndIndexSet)
     const KVTList<Counted> three = list_of<Counted>({7, 8, 9});
     EXPECT_EQ(len(empty), 0);
     EXPECT_EQ(len(three), 3);
-    EXPECT_EQ(set_values(inds(empty)), Ints{});
+    EXPECT_EQ(values(inds(empty)), Ints{});
     EXPECT_EQ(inds(empty).first, nullptr);
-    EXPECT_EQ(set_values(inds(three)), (Ints{3, 2, 1}));
+    EXPECT_EQ(values(inds(three)), (Ints{3, 2, 1}));
     EXPECT_EQ(len(Nested(KVTList<int>(), Nested())), 1);
 }
 

@@ -4,38 +4,11 @@
 #include <climits>
 #include <vector>
 
+#include "builders.h"
 #include "core/KVT_set.h"
 #include "counted.h"
 
 namespace {
-
-int value_of(int v) { return v; }
-int value_of(const Counted& c) { return c.v; }
-
-// The elements in enumeration order; also checks that `count` matches the chain.
-template <class T>
-std::vector<int> values(const KVTSet<T>& s)
-{
-    std::vector<int> r;
-    for (const core_sn* p = s.first; p != nullptr; p = p->next) {
-        r.push_back(value_of(static_cast<const KVTSetNode<T>*>(p)->hd));
-    }
-    EXPECT_EQ(s.count, static_cast<int>(r.size()));
-    return r;
-}
-
-// A set that enumerates `vs` in the given order: inserted back to front.
-template <class T>
-KVTSet<T> enumerating(const std::vector<int>& vs)
-{
-    KVTSet<T> s;
-    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
-        s.insert(T(*it));
-    }
-    return s;
-}
-
-using Ints = std::vector<int>;
 
 class TypedSetTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "builders.h"
 #include "core/KVT_list.h"
 #include "core/KVT_set.h"
 #include "counted.h"
@@ -196,27 +197,6 @@ int fail_each_in_turn(Op op, Unchanged unchanged)
     }
     ADD_FAILURE() << "the operation never completed";
     return -1;
-}
-
-template <class T>
-KVTList<T> list_of(const std::vector<int>& vs)
-{
-    KVTList<T> l;
-    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
-        l = KVTList<T>(T(*it), l);
-    }
-    return l;
-}
-
-// A set that enumerates `vs` in the given order.
-template <class T>
-KVTSet<T> enumerating(const std::vector<int>& vs)
-{
-    KVTSet<T> s;
-    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
-        s.insert(T(*it));
-    }
-    return s;
 }
 
 template <class T>

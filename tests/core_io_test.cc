@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/KVT_typs.h"
+#include "fuzz/guarded_buffer.h"
 
 // Every allocation and release of this executable passes through these
 // counters, so that a test can show that a stretch of code allocates nothing.
@@ -105,39 +106,6 @@ void expect_stream(
     EXPECT_EQ(is.rdbuf()->sgetc(), next) << what << ": next unread character";
 }
 
-// A caller's name buffer between two guard zones; every byte starts as a code
-// that no reader ever stores, so untouched bytes and stray writes both show.
-struct NameBuffer {
-    static constexpr char fill = '\xA5';
-    char below[32];
-    char buf[KVT_buf_size];
-    char above[32];
-
-    NameBuffer() { reset(); }
-    void reset()
-    {
-        std::fill(std::begin(below), std::end(below), fill);
-        std::fill(std::begin(buf), std::end(buf), fill);
-        std::fill(std::begin(above), std::end(above), fill);
-    }
-    bool guards_intact() const
-    {
-        const auto is_fill = [](char c) { return c == fill; };
-        return std::all_of(std::begin(below), std::end(below), is_fill)
-            && std::all_of(std::begin(above), std::end(above), is_fill);
-    }
-    bool untouched() const
-    {
-        return std::all_of(std::begin(buf), std::end(buf), [](char c) { return c == fill; });
-    }
-    // The terminated contents, or a note when no terminating 0 lies within the buffer.
-    std::string contents() const
-    {
-        const char* end = std::find(std::begin(buf), std::end(buf), '\0');
-        return end == std::end(buf) ? std::string("<not terminated>") : std::string(buf, end);
-    }
-};
-
 // A name of `n` characters that uses every kind of later character.
 std::string long_name(std::size_t n)
 {
@@ -208,7 +176,7 @@ TEST(FetchToken, EveryCaseGivesItsTokenBufferAndStreamPosition)
 {
     for (const FetchCase& k : fetch_cases()) {
         std::istringstream is(k.input);
-        NameBuffer nb;
+        GuardedBuffer nb;
         KVT_input_token_type token = 0;
         KVT_fetch_token(is, token, nb.buf);
         EXPECT_EQ(token, k.token) << k.what;
@@ -238,7 +206,7 @@ TEST(FetchToken, ReadsTheTextFormOfAProductTokenByToken)
     std::istringstream is(input);
     int i = 0;
     for (const Step& step : steps) {
-        NameBuffer nb;
+        GuardedBuffer nb;
         KVT_input_token_type token = 0;
         KVT_fetch_token(is, token, nb.buf);
         EXPECT_EQ(token, step.token) << "token " << i;
@@ -255,7 +223,7 @@ TEST(FetchToken, ReadsTheTextFormOfAProductTokenByToken)
 TEST(FetchToken, AfterANameAtEndOfInputLaterReadsFail)
 {
     std::istringstream is("abc");
-    NameBuffer nb;
+    GuardedBuffer nb;
     KVT_input_token_type token = 0;
     KVT_fetch_token(is, token, nb.buf);
     ASSERT_EQ(is.rdstate(), bad);
@@ -274,7 +242,7 @@ TEST(FetchToken, WithoutWhiteSpaceSkippingABlankIsAnError)
 {
     std::istringstream is(" (");
     is.unsetf(std::ios_base::skipws);
-    NameBuffer nb;
+    GuardedBuffer nb;
     KVT_input_token_type token = 0;
     KVT_fetch_token(is, token, nb.buf);
     EXPECT_EQ(token, it_error);
@@ -521,7 +489,7 @@ TEST(TokenReaderAllocation, NoReaderAllocates)
     }
     input += "name_at_end";
     std::istringstream is(input);
-    NameBuffer nb;
+    GuardedBuffer nb;
     char digits = 0;
     int names = 0;
     int calls = 0;

@@ -6,36 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "builders.h"
 #include "core/KVT_set.h"
 #include "counted.h"
 
 namespace {
-
-int value_of(int v) { return v; }
-int value_of(const Counted& c) { return c.v; }
-
-// The elements in enumeration order; also checks that `count` matches the chain.
-template <class T>
-std::vector<int> values(const core_set& s)
-{
-    std::vector<int> r;
-    for (const core_sn* p = s.first; p != nullptr; p = p->next) {
-        r.push_back(value_of(static_cast<const KVTSetNode<T>*>(p)->hd));
-    }
-    EXPECT_EQ(s.count, static_cast<int>(r.size()));
-    return r;
-}
-
-// A set that enumerates `vs` in the given order: inserted back to front.
-template <class T>
-KVTSet<T> enumerating(const std::vector<int>& vs)
-{
-    KVTSet<T> s;
-    for (auto it = vs.rbegin(); it != vs.rend(); ++it) {
-        s.insert(T(*it));
-    }
-    return s;
-}
 
 bool share_a_node(const core_set& a, const core_set& b)
 {
@@ -48,8 +23,6 @@ bool share_a_node(const core_set& a, const core_set& b)
     }
     return false;
 }
-
-using Ints = std::vector<int>;
 
 // Every test ends with no element alive: sets release what they own.
 class SetCoreTest : public ::testing::Test {
