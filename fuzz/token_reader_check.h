@@ -94,7 +94,7 @@ struct Expected {
 class Pass {
 public:
     Pass(const std::uint8_t* data, std::size_t size, bool skip_blanks)
-        : d_(data), n_(size), src_(data, size), is_(&src_), gb_()
+        : d_(data), n_(size), src_(data, size), is_(&src_)
     {
         if (!skip_blanks) {
             is_.unsetf(std::ios_base::skipws);
