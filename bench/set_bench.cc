@@ -47,41 +47,22 @@ void set_membership(benchmark::State& state)
 
 // The algebra on two sets of n that share half their elements: the evens
 // 0, 2, ... and the numbers 0, 1, ... up to about n.
-void set_union(benchmark::State& state)
+template <class Op>
+void set_algebra(benchmark::State& state, Op op)
 {
     const int n = static_cast<int>(state.range(0));
     const KVTSet<int> x = make_set(n, 0, 2);
     const KVTSet<int> y = make_set(n, 0, 1);
     for (auto _ : state) {
-        const KVTSet<int> r = x + y;
+        const KVTSet<int> r = op(x, y);
         benchmark::DoNotOptimize(r.count);
     }
     finish(state);
 }
 
-void set_intersection(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    const KVTSet<int> x = make_set(n, 0, 2);
-    const KVTSet<int> y = make_set(n, 0, 1);
-    for (auto _ : state) {
-        const KVTSet<int> r = x * y;
-        benchmark::DoNotOptimize(r.count);
-    }
-    finish(state);
-}
-
-void set_difference(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    const KVTSet<int> x = make_set(n, 0, 2);
-    const KVTSet<int> y = make_set(n, 0, 1);
-    for (auto _ : state) {
-        const KVTSet<int> r = x % y;
-        benchmark::DoNotOptimize(r.count);
-    }
-    finish(state);
-}
+KVTSet<int> set_union(const KVTSet<int>& x, const KVTSet<int>& y) { return x + y; }
+KVTSet<int> set_intersection(const KVTSet<int>& x, const KVTSet<int>& y) { return x * y; }
+KVTSet<int> set_difference(const KVTSet<int>& x, const KVTSet<int>& y) { return x % y; }
 
 // The index set of a list of n, built and released.
 void inds_of_list(benchmark::State& state)
@@ -122,9 +103,9 @@ void quadratic_sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(set_insert)->Apply(linear_sizes);
 BENCHMARK(set_membership)->Apply(linear_sizes);
-BENCHMARK(set_union)->Apply(quadratic_sizes);
-BENCHMARK(set_intersection)->Apply(quadratic_sizes);
-BENCHMARK(set_difference)->Apply(quadratic_sizes);
+BENCHMARK_CAPTURE(set_algebra, union, set_union)->Apply(quadratic_sizes);
+BENCHMARK_CAPTURE(set_algebra, intersection, set_intersection)->Apply(quadratic_sizes);
+BENCHMARK_CAPTURE(set_algebra, difference, set_difference)->Apply(quadratic_sizes);
 BENCHMARK(inds_of_list)->Apply(linear_sizes);
 BENCHMARK(inds_of_text)->Apply(linear_sizes);
 

@@ -14,7 +14,7 @@ void release_chain(core_sn* p)
 
 } // namespace
 
-core_set::core_set(const core_set& x) : count(0), first(x.copy()) { count = x.count; }
+core_set::core_set(const core_set& x) : count(x.count), first(x.copy()) {}
 
 core_set& core_set::operator=(core_set&& x) noexcept
 {

@@ -44,12 +44,10 @@ public:
         x.count = 0;
         x.first = nullptr;
     }
-    // Deep copy assignment, by `assign`.
-    core_set& operator=(const core_set& x)
+    // Deep copy assignment, by `assign`, which leaves a set assigned to itself alone.
+    core_set& operator=(const core_set& x) // NOLINT(bugprone-unhandled-self-assignment)
     {
-        if (this != &x) {
-            assign(this, &x);
-        }
+        assign(this, &x);
         return *this;
     }
     core_set& operator=(core_set&& x) noexcept;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "builders.h"
 #include "core/KVT_typs.h"
 #include "fatal.h"
 
@@ -62,15 +63,6 @@ bool not_b_by_value(KVT_char c)
 
 KVT_string text(const std::string& s) { return KVT_string(s); }
 
-std::vector<int> members(const KVTSet<int>& s)
-{
-    std::vector<int> r;
-    for (core_sn* p = s.first; p != nullptr; p = p->next) {
-        r.push_back(static_cast<KVTSetNode<int>*>(p)->hd);
-    }
-    return r;
-}
-
 std::string members(const KVTSet<KVT_char>& s)
 {
     std::string r;
@@ -93,7 +85,7 @@ TEST(TextSets, IndsArePositionsEnumeratedFromTheLast)
 
     const KVTSet<int> three = inds(text("xyz"));
     EXPECT_EQ(three.count, 3);
-    EXPECT_EQ(members(three), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(values(three), (Ints{3, 2, 1}));
 }
 
 TEST(TextSets, ElemsHoldEachCharacterOnceLatestFirstOccurrenceFirst)

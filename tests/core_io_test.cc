@@ -13,68 +13,8 @@
 #include <vector>
 
 #include "core/KVT_typs.h"
+#include "counting_heap.h"
 #include "fuzz/guarded_buffer.h"
-
-// Every allocation and release of this executable passes through these
-// counters, so that a test can show that a stretch of code allocates nothing.
-namespace {
-std::size_t allocations = 0;
-std::size_t releases = 0;
-
-void* counted_alloc(std::size_t n)
-{
-    ++allocations;
-    return std::malloc(n == 0 ? 1 : n);
-}
-void* counted_alloc(std::size_t n, std::align_val_t a)
-{
-    ++allocations;
-    const auto align = static_cast<std::size_t>(a);
-    const std::size_t size = std::max(align, (n + align - 1) / align * align);
-    return std::aligned_alloc(align, size);
-}
-void counted_free(void* p)
-{
-    if (p != nullptr) {
-        ++releases;
-    }
-    std::free(p);
-}
-void* or_throw(void* p)
-{
-    if (p == nullptr) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-} // namespace
-
-void* operator new(std::size_t n) { return or_throw(counted_alloc(n)); }
-void* operator new[](std::size_t n) { return or_throw(counted_alloc(n)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted_alloc(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return or_throw(counted_alloc(n, a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return or_throw(counted_alloc(n, a)); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return counted_alloc(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
-{
-    return counted_alloc(n, a);
-}
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { counted_free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { counted_free(p); }
 
 namespace {
 
@@ -495,12 +435,12 @@ TEST(TokenReaderAllocation, NoReaderAllocates)
     int calls = 0;
 
     // The counters see an allocation made here, so zero below means none happened.
-    const std::size_t probe_before = allocations;
+    const long probe_before = heap::allocations;
     ::operator delete(::operator new(16));
-    ASSERT_EQ(allocations, probe_before + 1);
+    ASSERT_EQ(heap::allocations, probe_before + 1);
 
-    const std::size_t allocations_before = allocations;
-    const std::size_t releases_before = releases;
+    const long allocations_before = heap::allocations;
+    const long releases_before = heap::releases;
     while (!is.fail() && calls < 100000) {
         KVT_input_token_type token = 0;
         SetToken st = st_error;
@@ -531,11 +471,11 @@ TEST(TokenReaderAllocation, NoReaderAllocates)
     input_ListToken(is, lt);
     input_MapToken(is, mt);
     digits = static_cast<char>(digits ^ KVT_get_oct(is) ^ KVT_get_hex(is));
-    const std::size_t allocated = allocations - allocations_before;
-    const std::size_t released = releases - releases_before;
+    const long allocated = heap::allocations - allocations_before;
+    const long released = heap::releases - releases_before;
 
-    EXPECT_EQ(allocated, 0U);
-    EXPECT_EQ(released, 0U);
+    EXPECT_EQ(allocated, 0);
+    EXPECT_EQ(released, 0);
     EXPECT_TRUE(is.fail());
     EXPECT_GT(position(is), input.size() / 2) << "the readers stopped early";
     EXPECT_GT(names, 100);
