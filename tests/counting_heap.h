@@ -17,9 +17,11 @@ inline long releases = 0; // releases of allocated storage
 inline long seen = 0; // allocations asked for since `fail_at` was set
 inline long fail_at = 0; // the ordinal of the allocation to fail; 0 for none
 
-inline long balance() { return allocations - releases; }
+// The functions stay out of line: made inline, an optimised clang build let
+// the counts of allocations and releases drift apart.
+long balance() { return allocations - releases; }
 
-inline void* allocate(std::size_t n, std::size_t alignment)
+void* allocate(std::size_t n, std::size_t alignment)
 {
     if (fail_at != 0 && ++seen == fail_at) {
         throw std::bad_alloc();
@@ -37,7 +39,7 @@ inline void* allocate(std::size_t n, std::size_t alignment)
     return p;
 }
 
-inline void* allocate_nothrow(std::size_t n, std::size_t alignment) noexcept
+void* allocate_nothrow(std::size_t n, std::size_t alignment) noexcept
 {
     try {
         return allocate(n, alignment);
@@ -46,7 +48,7 @@ inline void* allocate_nothrow(std::size_t n, std::size_t alignment) noexcept
     }
 }
 
-inline void release(void* p) noexcept
+void release(void* p) noexcept
 {
     if (p != nullptr) {
         ++releases;
@@ -56,7 +58,7 @@ inline void release(void* p) noexcept
 
 } // namespace heap
 
-inline constexpr std::size_t plain = alignof(std::max_align_t);
+constexpr std::size_t plain = alignof(std::max_align_t);
 
 void* operator new(std::size_t n) { return heap::allocate(n, plain); }
 void* operator new[](std::size_t n) { return heap::allocate(n, plain); }
