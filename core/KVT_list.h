@@ -21,7 +21,7 @@ public:
     // cppcheck-suppress useInitializationList ; the element type promises default construction and assignment
     explicit KVTListNode(const T& h) : hd() { hd = h; }
     bool eq(core_ln* y) const override { return hd == static_cast<KVTListNode*>(y)->hd; }
-    core_ln* cp() const override { return new KVTListNode(hd); }
+    core_ln* cp() override { return new KVTListNode(hd); }
 };
 
 // A persistent list of T. A value is one counted reference to its first node:
@@ -30,7 +30,7 @@ public:
 template <class T>
 class KVTList : public core_list {
 public:
-    KVTList() = default;
+    constexpr KVTList() noexcept = default;
     KVTList(const KVTList& x) = default;
     KVTList(KVTList&& x) noexcept = default;
     // Prepend: one new node for `hd` before the shared nodes of `tl`.
@@ -55,6 +55,7 @@ public:
     }
 
     bool operator==(const KVTList& y) const { return core_list::operator==(y); }
+    bool operator!=(const KVTList& y) const { return !core_list::operator==(y); }
     KVTList operator+(const KVTList& y) const { return KVTList(core_list::operator+(y)); }
     // A copy of the n-th element from 1; n <= 1 selects the first. Fatal on the
     // empty list and past the end.

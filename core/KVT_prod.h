@@ -37,6 +37,7 @@ public:
     {
         return KVT_f1 == KVT_v.KVT_f1 && KVT_f2 == KVT_v.KVT_f2 && KVT_f3 == KVT_v.KVT_f3;
     }
+    bool operator!=(const KVTProduct3& KVT_v) const { return !(*this == KVT_v); }
 };
 
 // "name(f1,f2,f3)", with no blanks and the field forms unchanged.

@@ -3,7 +3,9 @@
 #define KVT_SET_H
 
 #include <istream>
+#include <string>
 
+#include "core/core_KVT.h"
 #include "core/core_set.h"
 
 // A set node owning one element of type T (which needs `==` and copying).
@@ -14,17 +16,19 @@ public:
 
     explicit KVTSetNode(const T& h) : hd(h) {}
     bool eq(core_sn* y) const override { return hd == static_cast<KVTSetNode*>(y)->hd; }
-    core_sn* cp() const override { return new KVTSetNode(hd); }
+    core_sn* cp() override { return new KVTSetNode(hd); }
     void del() override { delete this; }
 };
 
 // A set of T: the core set with nodes of type KVTSetNode<T>. It owns its chain,
-// copies deeply and releases its nodes when it goes away. The typed algebra and
-// comparisons below take sets by reference; the core forms stay available.
+// copies deeply and releases its nodes when it goes away. Beside the core's
+// pointer forms (`a + &b` gives a new `core_set*` that the caller deletes),
+// the comparisons and the algebra take typed sets by reference and return
+// results by value (`a + b` gives a KVTSet<T>).
 template <class T>
 class KVTSet : public core_set {
 public:
-    KVTSet() = default;
+    constexpr KVTSet() noexcept = default;
     explicit KVTSet(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
 
     using core_set::insert;
@@ -33,23 +37,41 @@ public:
     // Membership of the value `v`.
     bool contains(const T& v) const
     {
-        const KVTSetNode<T> probe(v);
+        KVTSetNode<T> probe(v);
         return (*this)[&probe];
     }
 
     using core_set::operator==;
+    using core_set::operator!=;
     using core_set::operator<=;
     using core_set::operator<;
     using core_set::operator*;
     using core_set::operator+;
     using core_set::operator%;
-    bool operator==(const KVTSet& y) const { return core_set::operator==(&y); }
-    bool operator<=(const KVTSet& y) const { return core_set::operator<=(&y); }
-    bool operator<(const KVTSet& y) const { return core_set::operator<(&y); }
-    KVTSet operator*(const KVTSet& y) const { return KVTSet(core_set::operator*(&y)); }
-    KVTSet operator+(const KVTSet& y) const { return KVTSet(core_set::operator+(&y)); }
-    KVTSet operator%(const KVTSet& y) const { return KVTSet(core_set::operator%(&y)); }
+    bool operator==(const KVTSet& y) const { return count == y.count && is_subset_of(y); }
+    bool operator!=(const KVTSet& y) const { return !(*this == y); }
+    bool operator<=(const KVTSet& y) const { return count <= y.count && is_subset_of(y); }
+    bool operator<(const KVTSet& y) const { return count < y.count && is_subset_of(y); }
+    KVTSet operator*(const KVTSet& y) const { return KVTSet(intersection(y)); }
+    KVTSet operator+(const KVTSet& y) const { return KVTSet(set_union(y)); }
+    KVTSet operator%(const KVTSet& y) const { return KVTSet(difference(y)); }
 };
+
+// "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
+// input_SetToken reads.
+template <class T>
+std::string KVT_to_string(const KVTSet<T>& s)
+{
+    std::string r = "{";
+    for (core_sn* p = s.first; p != nullptr; p = p->next) {
+        r += KVT_to_string(static_cast<KVTSetNode<T>*>(p)->hd);
+        if (p->next != nullptr) {
+            r += ',';
+        }
+    }
+    r += '}';
+    return r;
+}
 
 // True when `pred` holds for every element, tested in enumeration order; stops
 // at the first element for which it is false.

@@ -30,3 +30,13 @@ std::string KVT_escape_char(char c)
     }
     return std::string{'\\', e};
 }
+
+std::string KVT_to_string(const KVT_char& c) { return KVT_to_string(c.KVT_f1); }
+
+std::string KVT_to_string(char c)
+{
+    std::string r = KVT_escape_char(c);
+    r.insert(r.begin(), '\'');
+    r += '\'';
+    return r;
+}

@@ -15,6 +15,7 @@ public:
     // cppcheck-suppress noExplicitConstructor
     KVT_char(char p1) : KVT_f1(p1) {} // NOLINT(google-explicit-constructor)
     bool operator==(const KVT_char& v) const { return KVT_f1 == v.KVT_f1; }
+    bool operator!=(const KVT_char& v) const { return !(*this == v); }
 };
 
 // A text: a plain value owning its characters (any 8-bit code, 0 included).
@@ -24,8 +25,11 @@ public:
     std::string KVT_f1;
 
     KVT_string() = default;
-    explicit KVT_string(std::string p1) : KVT_f1(std::move(p1)) {}
+    // A standard string converts to a text wherever one is expected.
+    // cppcheck-suppress noExplicitConstructor
+    KVT_string(std::string p1) : KVT_f1(std::move(p1)) {} // NOLINT(google-explicit-constructor)
     bool operator==(const KVT_string& v) const { return KVT_f1 == v.KVT_f1; }
+    bool operator!=(const KVT_string& v) const { return !(*this == v); }
     // A new text: these characters followed by `v`.
     KVT_string operator+(const KVT_char& v) const
     {
@@ -40,6 +44,10 @@ inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); 
 // The text between two double quotes, nothing escaped.
 std::string KVT_string_to_string(const KVT_string& s);
 inline std::string KVT_to_string(const KVT_string& s) { return KVT_string_to_string(s); }
+
+// The quoted form of a character: an apostrophe, the escape form of the
+// character, an apostrophe ('a', '\n', '\''). A plain char has the same form.
+std::string KVT_to_string(const KVT_char& c);
 
 // The written form of `c` inside a quoted literal: a backslash pair for the
 // eleven characters that have one, otherwise `c` itself.

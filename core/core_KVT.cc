@@ -10,8 +10,11 @@ void KVT_warn(const std::string& s) { std::cout << s << '\n'; }
 
 void KVT_fail(const std::string& s)
 {
+    // abort runs no exit handlers, so nothing else would ever flush these
+    // buffers. C stdio goes first: when the streams are not synchronised, what
+    // was written through it before this report stays before the message.
+    std::fflush(stdout);
     KVT_warn(s);
-    // abort runs no exit handlers, so nothing else would ever flush these buffers.
     std::cout.flush();
     std::fflush(stdout);
     std::abort();

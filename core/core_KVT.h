@@ -3,6 +3,7 @@
 #define CORE_KVT_H
 
 #include <string>
+#include <type_traits>
 
 // Writes the message and one line feed to standard output; evaluation goes on.
 void KVT_warn(const std::string& s);
@@ -18,7 +19,19 @@ std::string KVT_int_to_string(int f);
 std::string KVT_double_to_string(double f);
 std::string KVT_bool_to_string(bool b);
 
-// The integer member of the text-form family; lists, records and texts add theirs.
+// The scalar members of the text-form family; lists, sets, records, texts and
+// characters add theirs. Each scalar type has its own form: an integer in
+// decimal, a real as KVT_double_to_string, a truth value as "true"/"false", and
+// a plain char as a quoted character like a KVT_char ('a', '\n').
 inline std::string KVT_to_string(int f) { return KVT_int_to_string(f); }
+inline std::string KVT_to_string(double f) { return KVT_double_to_string(f); }
+inline std::string KVT_to_string(bool b) { return KVT_bool_to_string(b); }
+std::string KVT_to_string(char c);
+
+// Every other scalar (other integer widths, float, enumerations, pointers) has
+// no text form of its own: without this, it would silently take the form of
+// whichever scalar it converts to (a pointer would print as a truth value).
+template <class T, std::enable_if_t<std::is_scalar<T>::value, int> = 0>
+std::string KVT_to_string(T) = delete;
 
 #endif

@@ -7,13 +7,14 @@
 // A list node. Holders (list values and the node before it) each own one count
 // in `ref`; the node is destroyed by `down` when the last count goes. A node
 // never changes once it is shared: only the code that made it writes `next`.
-// Typed nodes supply the element operations `eq` and `cp`.
+// Typed nodes supply the element operations `eq` and `cp`. `next` comes before
+// `ref` so that a small element fits in the space after the count.
 class core_ln {
 public:
-    std::int32_t ref;
     core_ln* next;
+    std::int32_t ref;
 
-    core_ln() : ref(1), next(nullptr) {}
+    core_ln() : next(nullptr), ref(1) {}
     core_ln(const core_ln&) = delete;
     core_ln& operator=(const core_ln&) = delete;
 
@@ -22,29 +23,34 @@ public:
     // Whether this node's element equals that of `y`, a node of the same class.
     virtual bool eq(core_ln* y) const = 0;
     // A new node with a copy of this node's element: count 1, no `next`.
-    virtual core_ln* cp() const = 0;
+    virtual core_ln* cp() = 0;
     // The node's storage address as an address-sized integer.
-    virtual std::intptr_t id() const { return reinterpret_cast<std::intptr_t>(this); }
+    virtual std::intptr_t id() { return reinterpret_cast<std::intptr_t>(this); }
 
-    // Counts one more holder of `p`; an absent node is left alone.
+    // Counts one more holder of this node.
+    void up() { ++ref; }
+    // Drops one holder of this node and destroys whatever is no longer held.
+    void down() { down(this); }
+    // The same for a node that may be absent: an absent node is left alone.
     static void up(core_ln* p)
     {
         if (p != nullptr) {
             ++p->ref;
         }
     }
-    // Drops one holder of `p` and destroys, in a loop, every node no longer held.
     static void down(core_ln* p);
 };
 
 // A list value: one counted hold on its first node (none for the empty list).
 // Copying shares the nodes at the cost of one count; there is no assignment
-// here, the typed list supplies one that counts before it releases.
+// here, the typed list supplies one that counts before it releases. The empty
+// list is constant-initialised, so a namespace-scope list is valid before any
+// dynamic initialiser runs.
 class core_list {
 public:
     core_ln* first;
 
-    core_list() : first(nullptr) {}
+    constexpr core_list() noexcept : first(nullptr) {}
     core_list(const core_list& x) : first(x.first) { core_ln::up(first); }
     core_list(core_list&& x) noexcept : first(x.first) { x.first = nullptr; }
     // Prepend: takes over the fresh node `h` and shares the nodes of `t`.
@@ -57,6 +63,7 @@ public:
     core_ln* operator[](int n) const;
     // Element-wise equality; stops at the first node that both lists share.
     bool operator==(const core_list& b) const;
+    bool operator!=(const core_list& b) const { return !(*this == b); }
     // Copies of this list's nodes followed by `y`'s nodes, shared. The first
     // node carries one count that the receiver takes over; none when both are
     // empty. If a copy fails, the copies made so far are released.

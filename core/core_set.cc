@@ -1,7 +1,11 @@
 // The set core: deep copies, insertion, removal, comparisons and the set algebra.
 #include "core/core_set.h"
 
-namespace {
+#include <cassert>
+
+// Internal helpers sit in a named namespace and are called qualified, so that a
+// module built as one unit with the runtime may use the same names.
+namespace core_set_impl {
 
 void release_chain(core_sn* p)
 {
@@ -12,7 +16,7 @@ void release_chain(core_sn* p)
     }
 }
 
-} // namespace
+} // namespace core_set_impl
 
 core_set::core_set(const core_set& x) : count(x.count), first(x.copy()) {}
 
@@ -43,7 +47,7 @@ core_sn* core_set::copy() const
         }
     } catch (...) {
         last->next = nullptr;
-        release_chain(head);
+        core_set_impl::release_chain(head);
         throw;
     }
     last->next = nullptr;
@@ -70,6 +74,7 @@ void core_set::insert(core_sn* e)
 
 void core_set::remove_next(core_sn* p)
 {
+    assert(p != nullptr && p->next != nullptr && "remove_next needs a node with a successor");
     core_sn* d = p->next;
     p->next = d->next;
     --count;
@@ -79,6 +84,7 @@ void core_set::remove_next(core_sn* p)
 
 void core_set::remove_first()
 {
+    assert(first != nullptr && "remove_first on an empty set");
     core_sn* d = first;
     --count;
     first = d->next;
@@ -101,19 +107,25 @@ void core_set::clear()
     first = nullptr;
 }
 
-void core_set::assign(core_set* x, const core_set* y) const
+void core_set::assign(core_set* x, core_set* y)
 {
-    if (x == y || x->first == y->first) {
-        return;
-    }
-    // Copy before clearing, so that a failed copy leaves `x` as it was.
-    core_sn* chain = y->copy();
-    x->clear();
-    x->count = y->count;
-    x->first = chain;
+    assert(x != nullptr && y != nullptr && "assign needs two sets");
+    x->assign_from(*y);
 }
 
-bool core_set::operator[](const core_sn* p) const
+void core_set::assign_from(const core_set& y)
+{
+    if (this == &y || first == y.first) {
+        return;
+    }
+    // Copy before clearing, so that a failed copy leaves this set as it was.
+    core_sn* chain = y.copy();
+    clear();
+    count = y.count;
+    first = chain;
+}
+
+bool core_set::operator[](core_sn* p) const
 {
     if (count == 0) {
         return false;
@@ -139,19 +151,33 @@ bool core_set::is_subset_of(const core_set& y) const
     return true;
 }
 
-bool core_set::operator==(const core_set* y) const { return count == y->count && is_subset_of(*y); }
+bool core_set::operator==(core_set* y) const
+{
+    assert(y != nullptr && "set comparison with a null set");
+    return count == y->count && is_subset_of(*y);
+}
 
-bool core_set::operator<=(const core_set* y) const { return count <= y->count && is_subset_of(*y); }
+bool core_set::operator!=(core_set* y) const { return !(*this == y); }
 
-bool core_set::operator<(const core_set* y) const { return count < y->count && is_subset_of(*y); }
+bool core_set::operator<=(core_set* y) const
+{
+    assert(y != nullptr && "set comparison with a null set");
+    return count <= y->count && is_subset_of(*y);
+}
 
-void core_set::trim(const core_set* y, bool drop)
+bool core_set::operator<(core_set* y) const
+{
+    assert(y != nullptr && "set comparison with a null set");
+    return count < y->count && is_subset_of(*y);
+}
+
+void core_set::trim(const core_set& y, bool drop)
 {
     core_sn* kept = nullptr;
     core_sn* p = first;
     for (int i = count; i > 0; --i) {
         core_sn* following = p->next;
-        if ((*y)[p] == drop) {
+        if (y[p] == drop) {
             if (kept == nullptr) {
                 remove_first();
             } else {
@@ -164,10 +190,10 @@ void core_set::trim(const core_set* y, bool drop)
     }
 }
 
-core_set core_set::operator*(const core_set* y) const
+core_set core_set::intersection(const core_set& y) const
 {
     core_set s;
-    if (count == 0 || y->count == 0) {
+    if (count == 0 || y.count == 0) {
         return s;
     }
     s = *this;
@@ -175,21 +201,39 @@ core_set core_set::operator*(const core_set* y) const
     return s;
 }
 
-core_set core_set::operator+(const core_set* y) const
+core_set core_set::set_union(const core_set& y) const
 {
     core_set s(*this);
-    for (core_sn* p = y->first; p != nullptr; p = p->next) {
+    for (core_sn* p = y.first; p != nullptr; p = p->next) {
         s.insert(p->cp());
     }
     return s;
 }
 
-core_set core_set::operator%(const core_set* y) const
+core_set core_set::difference(const core_set& y) const
 {
     core_set s(*this);
-    if (y->count == 0) {
+    if (y.count == 0) {
         return s;
     }
     s.trim(y, true);
     return s;
+}
+
+core_set* core_set::operator*(core_set* y) const
+{
+    assert(y != nullptr && "set algebra with a null set");
+    return new core_set(intersection(*y));
+}
+
+core_set* core_set::operator+(core_set* y) const
+{
+    assert(y != nullptr && "set algebra with a null set");
+    return new core_set(set_union(*y));
+}
+
+core_set* core_set::operator%(core_set* y) const
+{
+    assert(y != nullptr && "set algebra with a null set");
+    return new core_set(difference(*y));
 }

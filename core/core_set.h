@@ -19,11 +19,11 @@ public:
     // Whether this node's element equals that of `y`, a node of the same class.
     virtual bool eq(core_sn* y) const = 0;
     // A new, unlinked node of this class holding a copy of the element.
-    virtual core_sn* cp() const = 0;
+    virtual core_sn* cp() = 0;
     // Destroys this node and frees its storage.
     virtual void del() = 0;
     // The node's storage address as an address-sized integer.
-    virtual std::intptr_t id() const { return reinterpret_cast<std::intptr_t>(this); }
+    virtual std::intptr_t id() { return reinterpret_cast<std::intptr_t>(this); }
 };
 
 // A set: `count` nodes from `first`, owned by this set alone, no two equal.
@@ -31,13 +31,15 @@ public:
 // chain over and leaves the source empty, and the destructor releases the
 // chain. Enumeration goes from `first` along `next`; `insert` puts a new
 // element first. Every operation that makes nodes releases them again if a
-// copy fails and leaves its operands unchanged.
+// copy fails and leaves its operands unchanged. The empty set is
+// constant-initialised, so a namespace-scope set is valid before any dynamic
+// initialiser runs.
 class core_set {
 public:
     int count;
     core_sn* first;
 
-    core_set() : count(0), first(nullptr) {}
+    constexpr core_set() noexcept : count(0), first(nullptr) {}
     core_set(const core_set& x);
     core_set(core_set&& x) noexcept : count(x.count), first(x.first)
     {
@@ -47,7 +49,7 @@ public:
     // Deep copy assignment, by `assign`, which leaves a set assigned to itself alone.
     core_set& operator=(const core_set& x) // NOLINT(bugprone-unhandled-self-assignment)
     {
-        assign(this, &x);
+        assign_from(x);
         return *this;
     }
     core_set& operator=(core_set&& x) noexcept;
@@ -64,22 +66,35 @@ public:
     void remove_first();
     void clear();
     // Makes `x` a deep copy of `y`; `this` plays no part.
-    void assign(core_set* x, const core_set* y) const;
+    void assign(core_set* x, core_set* y);
 
     // Membership of the element of the probe node `p`.
-    bool operator[](const core_sn* p) const;
+    bool operator[](core_sn* p) const;
     bool is_subset_of(const core_set& y) const;
-    bool operator==(const core_set* y) const;
-    bool operator<=(const core_set* y) const;
-    bool operator<(const core_set* y) const;
-    // The algebra hands a new set to the caller, who owns it.
-    core_set operator*(const core_set* y) const;
-    core_set operator+(const core_set* y) const;
-    core_set operator%(const core_set* y) const;
+    // The comparisons take a set that is present; they decide on the counts
+    // before any element is compared.
+    bool operator==(core_set* y) const;
+    bool operator!=(core_set* y) const;
+    bool operator<=(core_set* y) const;
+    bool operator<(core_set* y) const;
+    // The algebra makes a new set on the free store and hands it to the
+    // caller, who owns it and deletes it; deleting it releases its chain.
+    core_set* operator*(core_set* y) const;
+    core_set* operator+(core_set* y) const;
+    core_set* operator%(core_set* y) const;
+
+    // The same algebra returning the new set by value.
+    core_set intersection(const core_set& y) const;
+    core_set set_union(const core_set& y) const;
+    core_set difference(const core_set& y) const;
+
+protected:
+    // Makes this set a deep copy of `y`, as `assign(this, &y)` does.
+    void assign_from(const core_set& y);
 
 private:
     // Removes in place the nodes whose membership in `y` equals `drop`.
-    void trim(const core_set* y, bool drop);
+    void trim(const core_set& y, bool drop);
 };
 
 #endif

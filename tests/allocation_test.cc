@@ -222,7 +222,7 @@ TEST_F(FailureTest, SetCopiesFailWithoutTrace)
 
 TEST_F(FailureTest, AssignLeavesTheTargetAsItWasWhenTheCopyFails)
 {
-    const KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
+    KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     KVTSet<Counted> t = enumerating<Counted>({7, 8});
     const auto unchanged = [&] {
         EXPECT_EQ(text(x), "#1 #2 #3 (3)");

@@ -31,7 +31,7 @@ public:
         ++eqs;
         return v == static_cast<const Probe*>(y)->v;
     }
-    core_ln* cp() const override
+    core_ln* cp() override
     {
         if (++cps == fail_on_cp) {
             throw std::bad_alloc();
@@ -281,11 +281,11 @@ TEST_F(ListCore, ReleaseDestroysExactlyTheNodesNoLongerHeld)
 
 TEST_F(ListCore, IdIsTheAddressAndDiffersBetweenLiveNodes)
 {
-    static_assert(sizeof(std::declval<const core_ln&>().id()) >= sizeof(void*),
+    static_assert(sizeof(std::declval<core_ln&>().id()) >= sizeof(void*),
         "a node's identity must hold a whole address");
     const core_list l = make({1, 1});
-    const core_ln* p = l[1];
-    const core_ln* q = l[2];
+    core_ln* p = l[1];
+    core_ln* q = l[2];
     EXPECT_NE(p->id(), q->id());
     EXPECT_EQ(p->id(), reinterpret_cast<std::intptr_t>(p));
 }

@@ -1,6 +1,7 @@
 // Tests of the set core: insertion, membership, comparisons, the algebra and its orders, copies and release.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -76,17 +77,17 @@ TEST_F(SetCoreTest, InsertOfPresentElementKeepsSetAndReleasesOfferedNode)
 
 TEST_F(SetCoreTest, MembershipWalksFromFirstAndStopsAtFirstMatch)
 {
-    const KVTSet<Counted> empty;
-    const KVTSetNode<Counted> probe2(Counted(2));
+    KVTSet<Counted> empty;
+    KVTSetNode<Counted> probe2(Counted(2));
     EXPECT_FALSE(empty[&probe2]);
     EXPECT_EQ(Counted::compares, 0);
 
-    const KVTSet<Counted> s = enumerating<Counted>({1, 2, 3});
+    KVTSet<Counted> s = enumerating<Counted>({1, 2, 3});
     Counted::reset();
     EXPECT_TRUE(s[&probe2]);
     EXPECT_EQ(Counted::compares, 2);
 
-    const KVTSetNode<Counted> probe9(Counted(9));
+    KVTSetNode<Counted> probe9(Counted(9));
     Counted::reset();
     EXPECT_FALSE(s[&probe9]);
     EXPECT_EQ(Counted::compares, 3);
@@ -102,8 +103,8 @@ TEST_F(SetCoreTest, ProbeAndLeftOperandAskTheirOwnEq)
 {
     KVTSet<AtMost> s;
     s.insert(AtMost{5});
-    const KVTSetNode<AtMost> low(AtMost{1});
-    const KVTSetNode<AtMost> high(AtMost{9});
+    KVTSetNode<AtMost> low(AtMost{1});
+    KVTSetNode<AtMost> high(AtMost{9});
     EXPECT_TRUE(s[&low]); // 1 <= 5
     EXPECT_FALSE(s[&high]); // 9 <= 5
 
@@ -131,8 +132,8 @@ TYPED_TEST(SetCoreTypedTest, Comparisons)
         {{1, 3}, {1, 2, 4}, false, false, false},
     };
     for (const Case& c : cases) {
-        const KVTSet<TypeParam> x = enumerating<TypeParam>(c.x);
-        const KVTSet<TypeParam> y = enumerating<TypeParam>(c.y);
+        KVTSet<TypeParam> x = enumerating<TypeParam>(c.x);
+        KVTSet<TypeParam> y = enumerating<TypeParam>(c.y);
         const std::string at = ::testing::PrintToString(c.x) + " vs " + ::testing::PrintToString(c.y);
         EXPECT_EQ(x == &y, c.eq) << at;
         EXPECT_EQ(x <= &y, c.le) << at;
@@ -145,8 +146,8 @@ TYPED_TEST(SetCoreTypedTest, Comparisons)
 
 TEST_F(SetCoreTest, CountsDecideBeforeAnyElementIsCompared)
 {
-    const KVTSet<Counted> x = enumerating<Counted>({1, 2});
-    const KVTSet<Counted> y = enumerating<Counted>({1, 2, 3});
+    KVTSet<Counted> x = enumerating<Counted>({1, 2});
+    KVTSet<Counted> y = enumerating<Counted>({1, 2, 3});
     Counted::reset();
     EXPECT_FALSE(x == &y);
     EXPECT_FALSE(y == &x);
@@ -175,8 +176,8 @@ TEST_F(SetCoreTest, SubsetTest)
         {{1, 9}, {1, 2}, false, 3},
     };
     for (const Case& c : cases) {
-        const KVTSet<Counted> x = enumerating<Counted>(c.x);
-        const KVTSet<Counted> y = enumerating<Counted>(c.y);
+        KVTSet<Counted> x = enumerating<Counted>(c.x);
+        KVTSet<Counted> y = enumerating<Counted>(c.y);
         Counted::reset();
         EXPECT_EQ(x.is_subset_of(y), c.subset) << ::testing::PrintToString(c.x);
         EXPECT_EQ(Counted::compares, c.compares) << ::testing::PrintToString(c.x);
@@ -201,17 +202,18 @@ TYPED_TEST(SetCoreTypedTest, AlgebraResultsAndEnumerationOrders)
         {{}, {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
-        const KVTSet<TypeParam> x = enumerating<TypeParam>(c.x);
-        const KVTSet<TypeParam> y = enumerating<TypeParam>(c.y);
+        KVTSet<TypeParam> x = enumerating<TypeParam>(c.x);
+        KVTSet<TypeParam> y = enumerating<TypeParam>(c.y);
         const std::string at = ::testing::PrintToString(c.x) + " and " + ::testing::PrintToString(c.y);
         {
-            const core_set i = x * &y;
-            const core_set u = x + &y;
-            const core_set d = x % &y;
-            EXPECT_EQ(values<TypeParam>(i), c.intersection) << at;
-            EXPECT_EQ(values<TypeParam>(u), c.sum) << at;
-            EXPECT_EQ(values<TypeParam>(d), c.difference) << at;
-            for (const core_set* r : {&i, &u, &d}) {
+            // The core forms hand over a new set that the caller deletes.
+            const std::unique_ptr<core_set> i(x * &y);
+            const std::unique_ptr<core_set> u(x + &y);
+            const std::unique_ptr<core_set> d(x % &y);
+            EXPECT_EQ(values<TypeParam>(*i), c.intersection) << at;
+            EXPECT_EQ(values<TypeParam>(*u), c.sum) << at;
+            EXPECT_EQ(values<TypeParam>(*d), c.difference) << at;
+            for (const core_set* r : {i.get(), u.get(), d.get()}) {
                 EXPECT_FALSE(share_a_node(*r, x)) << at;
                 EXPECT_FALSE(share_a_node(*r, y)) << at;
             }
@@ -223,10 +225,10 @@ TYPED_TEST(SetCoreTypedTest, AlgebraResultsAndEnumerationOrders)
 
 TEST_F(SetCoreTest, UnionAndDifferenceWithEmptyRightGiveIndependentCopies)
 {
-    const KVTSet<Counted> empty;
+    KVTSet<Counted> empty;
     KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     for (const char* op : {"+", "%"}) {
-        KVTSet<Counted> c(op[0] == '+' ? x + &empty : x % &empty);
+        KVTSet<Counted> c(op[0] == '+' ? x + empty : x % empty);
         EXPECT_EQ(values<Counted>(c), (Ints{1, 2, 3})) << op;
         EXPECT_FALSE(share_a_node(c, x)) << op;
         c.insert(Counted(4));
@@ -240,7 +242,7 @@ TEST_F(SetCoreTest, UnionAndDifferenceWithEmptyRightGiveIndependentCopies)
 TEST_F(SetCoreTest, Assign)
 {
     KVTSet<Counted> x = enumerating<Counted>({1, 2});
-    const KVTSet<Counted> y = enumerating<Counted>({5, 6, 7});
+    KVTSet<Counted> y = enumerating<Counted>({5, 6, 7});
 
     x.assign(&x, &y);
     EXPECT_EQ(values<Counted>(x), (Ints{5, 6, 7}));
@@ -256,7 +258,7 @@ TEST_F(SetCoreTest, Assign)
 
     // The set on which assign is invoked plays no part.
     KVTSet<Counted> bystander = enumerating<Counted>({9});
-    const KVTSet<Counted> empty;
+    KVTSet<Counted> empty;
     bystander.assign(&x, &empty);
     EXPECT_EQ(values<Counted>(x), Ints{});
     EXPECT_EQ(x.first, nullptr);
@@ -272,7 +274,7 @@ TEST_F(SetCoreTest, CopyAndMoveMembers)
 {
     KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
 
-    const KVTSet<Counted> copied(x);
+    KVTSet<Counted> copied(x);
     EXPECT_EQ(values<Counted>(copied), (Ints{1, 2, 3}));
     EXPECT_FALSE(share_a_node(copied, x));
 
@@ -299,10 +301,10 @@ TEST_F(SetCoreTest, CopyAndMoveMembers)
 
 TEST_F(SetCoreTest, CopyMakesAFreshChainInTheSameOrder)
 {
-    const KVTSet<Counted> empty;
+    KVTSet<Counted> empty;
     EXPECT_EQ(empty.copy(), nullptr);
 
-    const KVTSet<Counted> one = enumerating<Counted>({4});
+    KVTSet<Counted> one = enumerating<Counted>({4});
     KVTSet<Counted> holder;
     holder.first = one.copy();
     holder.count = 1;
@@ -311,7 +313,7 @@ TEST_F(SetCoreTest, CopyMakesAFreshChainInTheSameOrder)
     EXPECT_EQ(holder.first->next, nullptr);
     EXPECT_EQ(values<Counted>(holder), Ints{4});
 
-    const KVTSet<Counted> three = enumerating<Counted>({4, 5, 6});
+    KVTSet<Counted> three = enumerating<Counted>({4, 5, 6});
     KVTSet<Counted> copied;
     copied.first = three.copy();
     copied.count = three.count;
