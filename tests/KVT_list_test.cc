@@ -9,6 +9,7 @@
 
 #include "builders.h"
 #include "core/KVT_list.h"
+#include "core/KVT_text.h"
 #include "counted.h"
 #include "fatal.h"
 
@@ -270,6 +271,8 @@ TEST(ListDeathTest, FatalReports)
     const KVTList<int> empty;
     const KVTList<int> two = list_of<int>({1, 2});
     const Nested nested(list_of<int>({1}), Nested());
+    const KVTList<KVTSet<int>> sets(KVT_index_set(3), KVTList<KVTSet<int>>());
+    const KVTList<KVT_char> chars(KVT_char('a'), KVTList<KVT_char>('\n', KVTList<KVT_char>()));
     const struct {
         const char* what;
         std::function<void()> run;
@@ -284,11 +287,64 @@ TEST(ListDeathTest, FatalReports)
         {"two[3]", [&] { (void)two[3]; }, "List <.1,2.> applied to non-index 3\n"},
         {"two[INT_MAX]", [&] { (void)two[INT_MAX]; }, "List <.1,2.> applied to non-index 2147483647\n"},
         {"nested[2]", [&] { (void)nested[2]; }, "List <.<.1.>.> applied to non-index 2\n"},
+        {"sets[2]", [&] { (void)sets[2]; }, "List <.{3,2,1}.> applied to non-index 2\n"},
+        {"chars[3]", [&] { (void)chars[3]; }, "List <.'a','\\n'.> applied to non-index 3\n"},
+        {"hd of no chars", [&] { (void)hd(KVTList<KVT_char>()); }, "Head of empty list\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FATAL_OUTPUT(c.run(), c.out);
     }
+}
+
+// Lists of every value type print each element in its own form, and take
+// their elements back by index.
+TEST_F(ListTest, ElementsOfEveryValueType)
+{
+    const KVTList<double> reals(2.5, KVTList<double>(-0.75, KVTList<double>()));
+    const KVTList<bool> truths(true, KVTList<bool>(false, KVTList<bool>()));
+    const KVTList<char> plain('x', KVTList<char>());
+    const KVTList<KVT_char> chars(KVT_char('a'), KVTList<KVT_char>('\n', KVTList<KVT_char>()));
+    const KVTList<KVTSet<int>> sets(
+        KVT_index_set(3), KVTList<KVTSet<int>>(KVTSet<int>(), KVTList<KVTSet<int>>()));
+    EXPECT_EQ(KVT_to_string(reals), "<.2.50000,-0.750000.>");
+    EXPECT_EQ(KVT_to_string(truths), "<.true,false.>");
+    EXPECT_EQ(KVT_to_string(plain), "<.'x'.>");
+    EXPECT_EQ(KVT_to_string(chars), "<.'a','\\n'.>");
+    EXPECT_EQ(KVT_to_string(sets), "<.{3,2,1},{}.>");
+    EXPECT_EQ(hd(chars), KVT_char('a'));
+    EXPECT_EQ(chars[2], KVT_char('\n'));
+    EXPECT_EQ(hd(sets), KVT_index_set(3));
+    EXPECT_EQ(sets[2].count, 0);
+    EXPECT_EQ(reals[2], -0.75);
+    EXPECT_FALSE(truths[2]);
+}
+
+TEST_F(ListTest, InequalityCallsTheElementsAsEqualityDoes)
+{
+    const struct {
+        Ints a, b;
+        bool differ;
+        int compares;
+    } cases[] = {
+        {{}, {}, false, 0},
+        {{1}, {}, true, 0},
+        {{1, 2}, {1, 2}, false, 2},
+        {{1, 2}, {1, 3}, true, 2},
+        {{5, 2}, {1, 2}, true, 1},
+    };
+    for (const auto& c : cases) {
+        const KVTList<Counted> a = list_of<Counted>(c.a);
+        const KVTList<Counted> b = list_of<Counted>(c.b);
+        Counted::reset();
+        EXPECT_EQ(a != b, c.differ) << KVT_to_string(a) << " vs " << KVT_to_string(b);
+        EXPECT_EQ(Counted::compares, c.compares);
+    }
+    const KVTList<Counted> l = list_of<Counted>({1, 2});
+    const KVTList<Counted> copy = l;
+    Counted::reset();
+    EXPECT_FALSE(l != copy);
+    EXPECT_EQ(Counted::compares, 0);
 }
 
 } // namespace

@@ -154,4 +154,39 @@ TEST(KVTProduct3, DefaultRecordHasAnEmptyText)
     EXPECT_TRUE(e.KVT_f2 == KVT_string());
 }
 
+const char* p_name() { return "mk_P"; }
+
+TEST(KVTProduct3, RealsTruthValuesAndCharactersKeepTheirForms)
+{
+    typedef KVTProduct3<double, bool, KVT_string, p_name> P;
+    typedef KVTProduct3<char, KVT_char, KVTList<double>, KVT_constructor_fun> Q;
+    EXPECT_EQ(KVT_to_string(P(2.5, true, text("x"))), "mk_P(2.50000,true,\"x\")");
+    EXPECT_EQ(KVT_to_string(P(-0.75, false, text(""))), "mk_P(-0.750000,false,\"\")");
+    const KVTList<double> reals(2.5, KVTList<double>(-0.75, KVTList<double>()));
+    EXPECT_EQ(KVT_to_string(Q('a', KVT_char('\n'), reals)), "('a','\\n',<.2.50000,-0.750000.>)");
+}
+
+TEST(KVTProduct3, InequalityComparesAsEqualityDoes)
+{
+    const Counted3 a(Counted(1), Counted(2), Counted(3));
+    const struct {
+        Counted3 b;
+        bool differ;
+        int compares;
+    } cases[] = {
+        {Counted3(Counted(1), Counted(2), Counted(3)), false, 3},
+        {Counted3(Counted(9), Counted(2), Counted(3)), true, 1},
+        {Counted3(Counted(1), Counted(9), Counted(3)), true, 2},
+        {Counted3(Counted(1), Counted(2), Counted(9)), true, 3},
+    };
+    for (const auto& c : cases) {
+        Counted::reset();
+        EXPECT_EQ(a != c.b, c.differ);
+        EXPECT_EQ(Counted::compares, c.compares);
+        Counted::reset();
+        EXPECT_EQ(a == c.b, !c.differ);
+        EXPECT_EQ(Counted::compares, c.compares);
+    }
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "builders.h"
@@ -146,6 +148,63 @@ TEST_F(TypedSetTest, IndexSetEnumeratesFromTheHighestIndex)
     }
     EXPECT_EQ(values(inserted), values(s));
     EXPECT_TRUE(s == inserted);
+}
+
+TEST_F(TypedSetTest, TextFormInEnumerationOrder)
+{
+    EXPECT_EQ(KVT_to_string(KVTSet<int>()), "{}");
+    EXPECT_EQ(KVT_to_string(enumerating<int>({7})), "{7}");
+    EXPECT_EQ(KVT_to_string(KVT_index_set(3)), "{3,2,1}");
+    EXPECT_EQ(KVT_to_string(enumerating<Counted>({1, -2})), "{#1,#-2}");
+    KVTSet<double> reals;
+    reals.insert(0.5);
+    reals.insert(2.0);
+    EXPECT_EQ(KVT_to_string(reals), "{2.00000,0.500000}");
+    KVTSet<KVTSet<int>> nested;
+    nested.insert(KVTSet<int>());
+    nested.insert(KVT_index_set(2));
+    EXPECT_EQ(KVT_to_string(nested), "{{2,1},{}}");
+}
+
+// Each operation with a one-element operand on either side, and every
+// comparison answering both ways, in the typed and the core forms.
+TEST_F(TypedSetTest, OneElementOperandsAndComparisonsBothWays)
+{
+    struct Case {
+        Ints x, y;
+        Ints intersection, sum, difference;
+        bool eq, le, lt;
+    };
+    const Case cases[] = {
+        {{2}, {1, 2, 3}, {2}, {3, 1, 2}, {}, false, true, true},
+        {{1, 2, 3}, {2}, {2}, {1, 2, 3}, {1, 3}, false, false, false},
+        {{2}, {2}, {2}, {2}, {}, true, true, false},
+        {{5}, {1, 2, 3}, {}, {3, 2, 1, 5}, {5}, false, false, false},
+        {{1, 2, 3}, {5}, {}, {5, 1, 2, 3}, {1, 2, 3}, false, false, false},
+        {{1, 2}, {3, 4, 5}, {}, {5, 4, 3, 1, 2}, {1, 2}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        KVTSet<Counted> x = enumerating<Counted>(c.x);
+        KVTSet<Counted> y = enumerating<Counted>(c.y);
+        const std::string at = KVT_to_string(x) + " and " + KVT_to_string(y);
+        EXPECT_EQ(values(x * y), c.intersection) << at;
+        EXPECT_EQ(values(x + y), c.sum) << at;
+        EXPECT_EQ(values(x % y), c.difference) << at;
+        const std::unique_ptr<core_set> i(x * &y);
+        const std::unique_ptr<core_set> u(x + &y);
+        const std::unique_ptr<core_set> d(x % &y);
+        EXPECT_EQ(values<Counted>(*i), c.intersection) << at;
+        EXPECT_EQ(values<Counted>(*u), c.sum) << at;
+        EXPECT_EQ(values<Counted>(*d), c.difference) << at;
+        EXPECT_EQ(x == y, c.eq) << at;
+        EXPECT_EQ(x != y, !c.eq) << at;
+        EXPECT_EQ(x <= y, c.le) << at;
+        EXPECT_EQ(x < y, c.lt) << at;
+        EXPECT_EQ(x == &y, c.eq) << at;
+        EXPECT_EQ(x != &y, !c.eq) << at;
+        EXPECT_EQ(x <= &y, c.le) << at;
+        EXPECT_EQ(x < &y, c.lt) << at;
+    }
 }
 
 } // namespace

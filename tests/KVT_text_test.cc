@@ -145,4 +145,44 @@ TEST(KVTEscapeChar, AllCodes)
     EXPECT_EQ(KVT_escape_char('\0'), std::string(1, '\0'));
 }
 
+TEST(KVTChar, TextFormIsTheQuotedEscapeForm)
+{
+    const struct {
+        char c;
+        std::string form;
+    } cases[] = {
+        {'a', "'a'"},
+        {'\n', "'\\n'"},
+        {'\'', "'\\''"},
+        {'"', "'\\\"'"},
+        {'\\', "'\\\\'"},
+        {'\0', std::string("'\0'", 3)},
+        {'\x1b', "'\x1b'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KVT_to_string(KVT_char(c.c)), c.form) << static_cast<int>(c.c);
+        EXPECT_EQ(KVT_to_string(c.c), c.form) << "plain char " << static_cast<int>(c.c);
+    }
+}
+
+TEST(KVTTextValues, InequalityIsTheNegationOfEquality)
+{
+    EXPECT_FALSE(KVT_char('a') != KVT_char('a'));
+    EXPECT_TRUE(KVT_char('a') != KVT_char('A'));
+    EXPECT_FALSE(text("ab") != text("ab"));
+    EXPECT_TRUE(text("ab") != text("abc"));
+    EXPECT_TRUE(text("") != text(std::string(1, '\0')));
+}
+
+// A standard string is taken wherever a text is expected.
+TEST(KVTString, StandardStringsConvert)
+{
+    const std::string p = "tulip";
+    const KVT_string a = p;
+    EXPECT_EQ(a.KVT_f1, "tulip");
+    EXPECT_TRUE(a == p);
+    EXPECT_EQ(len(p), 5);
+    EXPECT_EQ(KVT_to_string(p), "\"tulip\"");
+}
+
 } // namespace

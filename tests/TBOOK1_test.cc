@@ -163,6 +163,8 @@ TEST(Add, MessagesAndResults)
             "<.mk_Transaction(2,\"max\",2147483647),mk_Transaction(1,\"e\",2147483647).>"},
         {"down from the largest", 2, "y", INT_MIN, top, "",
             "<.mk_Transaction(2,\"y\",-1),mk_Transaction(1,\"e\",2147483647).>"},
+        {"down to exactly the smallest", 2, "z", INT_MIN + 1, entries({{1, -1}}), "",
+            "<.mk_Transaction(2,\"z\",-2147483648),mk_Transaction(1,\"e\",-1).>"},
         {"up from the smallest", 2, "y", INT_MAX, bottom, "",
             "<.mk_Transaction(2,\"y\",-1),mk_Transaction(1,\"e\",-2147483648).>"},
     };

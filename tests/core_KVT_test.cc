@@ -13,6 +13,8 @@
 #include <iostream>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fatal.h"
@@ -44,6 +46,40 @@ TEST(KVTBoolText, LowerCaseWords)
     EXPECT_EQ(KVT_bool_to_string(true), "true");
     EXPECT_EQ(KVT_bool_to_string(false), "false");
 }
+
+// Whether `KVT_to_string` accepts a value of type T.
+template <class T, class = void>
+struct has_text_form : std::false_type {
+};
+template <class T>
+struct has_text_form<T, decltype(void(KVT_to_string(std::declval<T>())))> : std::true_type {
+};
+
+enum Colour { red };
+
+TEST(KVTScalarText, EachScalarHasItsOwnForm)
+{
+    EXPECT_EQ(KVT_to_string(42), "42");
+    EXPECT_EQ(KVT_to_string(2.5), "2.50000");
+    EXPECT_EQ(KVT_to_string(-0.75), "-0.750000");
+    EXPECT_EQ(KVT_to_string(true), "true");
+    EXPECT_EQ(KVT_to_string(false), "false");
+    EXPECT_EQ(KVT_to_string('a'), "'a'");
+    EXPECT_EQ(KVT_to_string('\n'), "'\\n'");
+    EXPECT_EQ(KVT_to_string('\''), "'\\''");
+}
+
+// A scalar without a form of its own is refused at compile time instead of
+// taking the form of whatever it converts to.
+static_assert(has_text_form<int>::value && has_text_form<double>::value && has_text_form<bool>::value
+    && has_text_form<char>::value && has_text_form<const int&>::value);
+static_assert(!has_text_form<long>::value && !has_text_form<unsigned>::value && !has_text_form<short>::value
+    && !has_text_form<long long>::value && !has_text_form<signed char>::value
+    && !has_text_form<unsigned char>::value && !has_text_form<float>::value
+    && !has_text_form<long double>::value);
+static_assert(!has_text_form<Colour>::value && !has_text_form<const char*>::value
+    && !has_text_form<int*>::value && !has_text_form<std::nullptr_t>::value
+    && !has_text_form<const char (&)[4]>::value);
 
 TEST(KVTIsNat, ZeroAndAboveOnly)
 {
@@ -260,6 +296,21 @@ TEST(KVTFailDeathTest, AbortsAfterAllOutputReachedStandardOutput)
                 KVT_fail("f");
             },
             "buffered\nf\n"},
+        {"stdio output with the streams not synchronised",
+            [] {
+                std::ios::sync_with_stdio(false);
+                std::printf("stdio\n");
+                KVT_fail("f");
+            },
+            "stdio\nf\n"},
+        {"stdio, then stream output, not synchronised",
+            [] {
+                std::ios::sync_with_stdio(false);
+                std::printf("stdio ");
+                std::cout << "stream ";
+                KVT_fail("f");
+            },
+            "stdio stream f\n"},
         {"no exit handlers",
             [] {
                 std::atexit(print_exit_handler_text);

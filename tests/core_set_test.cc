@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -352,6 +353,42 @@ TEST_F(SetCoreTest, Clear)
     EXPECT_EQ(Counted::live, 0);
     s.insert(Counted(5));
     EXPECT_EQ(values<Counted>(s), Ints{5});
+}
+
+// An element whose == throws when it meets the value 0.
+struct Touchy {
+    int v;
+    static inline int live = 0;
+    explicit Touchy(int x) : v(x) { ++live; }
+    Touchy(const Touchy& o) : v(o.v) { ++live; }
+    Touchy& operator=(const Touchy&) = default;
+    ~Touchy() { --live; }
+    bool operator==(const Touchy& o) const
+    {
+        if (v == 0 || o.v == 0) {
+            throw std::runtime_error("cannot compare");
+        }
+        return v == o.v;
+    }
+};
+
+TEST_F(SetCoreTest, InsertReleasesTheOfferedNodeWhenEqualityThrows)
+{
+    {
+        KVTSet<Touchy> s;
+        s.insert(new KVTSetNode<Touchy>(Touchy(1)));
+        s.insert(new KVTSetNode<Touchy>(Touchy(2)));
+        core_sn* const first = s.first;
+        EXPECT_EQ(Touchy::live, 2);
+        EXPECT_THROW(s.insert(new KVTSetNode<Touchy>(Touchy(0))), std::runtime_error);
+        EXPECT_EQ(Touchy::live, 2); // the offered node is gone, the set's own are kept
+        EXPECT_EQ(s.count, 2);
+        EXPECT_EQ(s.first, first);
+        EXPECT_EQ(static_cast<KVTSetNode<Touchy>*>(s.first)->hd.v, 2);
+        EXPECT_EQ(static_cast<KVTSetNode<Touchy>*>(s.first->next)->hd.v, 1);
+        EXPECT_EQ(s.first->next->next, nullptr);
+    }
+    EXPECT_EQ(Touchy::live, 0);
 }
 
 } // namespace
