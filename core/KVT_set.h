@@ -14,7 +14,8 @@ class KVTSetNode : public core_sn {
 public:
     T hd;
 
-    explicit KVTSetNode(const T& h) : hd(h) {}
+    // The element is copied in, as a set node's published constructor takes it.
+    explicit KVTSetNode(const T& h) : hd(h) {} // NOLINT(modernize-pass-by-value)
     bool eq(core_sn* y) const override { return hd == static_cast<KVTSetNode*>(y)->hd; }
     core_sn* cp() override { return new KVTSetNode(hd); }
     void del() override { delete this; }

@@ -341,7 +341,7 @@ TEST_F(ListTest, InequalityCallsTheElementsAsEqualityDoes)
         EXPECT_EQ(Counted::compares, c.compares);
     }
     const KVTList<Counted> l = list_of<Counted>({1, 2});
-    const KVTList<Counted> copy = l;
+    const KVTList<Counted> copy = l; // NOLINT(performance-unnecessary-copy-initialization): shares the nodes
     Counted::reset();
     EXPECT_FALSE(l != copy);
     EXPECT_EQ(Counted::compares, 0);

@@ -49,8 +49,10 @@ static_assert(std::is_constructible<core_list, core_list&>::value);
 static_assert(std::is_constructible<core_list, core_ln*, core_list*>::value);
 static_assert(exists<core_ln* (core_list::*)(int) const>(&core_list::operator[]));
 static_assert(exists<bool (core_list::*)(const core_list&) const>(&core_list::operator==));
-static_assert(exists<core_ln* (core_list::*)(const core_list&) const>(&core_list::operator+));
-static_assert(exists<int (core_list::*)() const>(&core_list::operator!));
+constexpr core_ln* (core_list::*list_sum)(const core_list&) const = &core_list::operator+;
+static_assert(exists(list_sum));
+constexpr int (core_list::*list_length)() const = &core_list::operator!;
+static_assert(exists(list_length));
 
 // Typed lists.
 using L = KVTList<int>;
@@ -63,7 +65,8 @@ static_assert(std::is_constructible<L, const int&, const L&>::value);
 static_assert(std::is_constructible<L, core_ln*>::value);
 static_assert(exists<L& (L::*)(const L&)>(&L::operator=));
 static_assert(exists<bool (L::*)(const L&) const>(&L::operator==));
-static_assert(exists<L (L::*)(const L&) const>(&L::operator+));
+constexpr L (L::*typed_list_sum)(const L&) const = &L::operator+;
+static_assert(exists(typed_list_sum));
 static_assert(exists<int (L::*)(int) const>(&L::operator[]));
 static_assert(exists<int (*)(const L&)>(&len<int>));
 static_assert(exists<int (*)(const L&)>(&hd<int>));
@@ -91,9 +94,12 @@ static_assert(exists<bool (core_set::*)(const core_set&) const>(&core_set::is_su
 static_assert(exists<bool (core_set::*)(core_set*) const>(&core_set::operator==));
 static_assert(exists<bool (core_set::*)(core_set*) const>(&core_set::operator<=));
 static_assert(exists<bool (core_set::*)(core_set*) const>(&core_set::operator<));
-static_assert(exists<core_set* (core_set::*)(core_set*) const>(&core_set::operator*));
-static_assert(exists<core_set* (core_set::*)(core_set*) const>(&core_set::operator+));
-static_assert(exists<core_set* (core_set::*)(core_set*) const>(&core_set::operator%));
+constexpr core_set* (core_set::*set_product)(core_set*) const = &core_set::operator*;
+static_assert(exists(set_product));
+constexpr core_set* (core_set::*set_sum)(core_set*) const = &core_set::operator+;
+static_assert(exists(set_sum));
+constexpr core_set* (core_set::*set_difference)(core_set*) const = &core_set::operator%;
+static_assert(exists(set_difference));
 
 // Typed sets.
 static_assert(std::is_base_of<core_sn, KVTSetNode<int>>::value);
@@ -122,7 +128,8 @@ static_assert(std::is_same<decltype(KVT_string::KVT_f1), std::string>::value);
 static_assert(std::is_convertible<std::string, KVT_string>::value);
 static_assert(exists<KVT_string& (KVT_string::*)(const KVT_string&)>(&KVT_string::operator=));
 static_assert(exists<bool (KVT_string::*)(const KVT_string&) const>(&KVT_string::operator==));
-static_assert(exists<KVT_string (KVT_string::*)(const KVT_char&) const>(&KVT_string::operator+));
+constexpr KVT_string (KVT_string::*text_append)(const KVT_char&) const = &KVT_string::operator+;
+static_assert(exists(text_append));
 static_assert(exists<int (*)(const KVT_string&)>(&len));
 static_assert(exists<std::string (*)(const KVT_string&)>(&KVT_string_to_string));
 static_assert(exists<std::string (*)(const KVT_string&)>(&KVT_to_string));
@@ -182,12 +189,12 @@ TEST(Interface, ModuleNodesWorkWithTheCores)
     core_list empty;
     core_list one(new WordNode("b"), &empty);
     core_list two(new WordNode("a"), &one);
-    core_list copy(two);
-    EXPECT_EQ(!two, 2);
+    core_list copy(two); // NOLINT(performance-unnecessary-copy-initialization): a copy shares the nodes
+    EXPECT_EQ(two.operator!(), 2);
     EXPECT_TRUE(copy == two);
     core_list joined;
     joined.first = two + one; // the sum's first node carries the count that `joined` takes over
-    EXPECT_EQ(!joined, 3);
+    EXPECT_EQ(joined.operator!(), 3);
     EXPECT_EQ(static_cast<WordNode*>(joined[3])->word, "b");
     EXPECT_EQ(one.first->ref, 3); // `one`, the node before it in `two`, and the last copy made by `+`
 
