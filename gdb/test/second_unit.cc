@@ -1,2 +1,2 @@
-// A second unit that carries the printers' section as well: linked with values.cc, the section keeps one entry.
+// A second unit that also carries the printers' section: linked with values.cc, one entry remains.
 #include "core/KVT_gdb.cc"

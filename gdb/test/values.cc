@@ -33,7 +33,7 @@ int main()
     KVTSet<KVT_char> chars;
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
-    const KVTList<KVTList<int> > lists(list, KVTList<KVTList<int> >(none, KVTList<KVTList<int> >()));
+    const KVTList<KVTList<int>> lists(list, KVTList<KVTList<int>>(none, KVTList<KVTList<int>>()));
     kvt_gdb_stop();
     return len(list) + len(text);
 }
