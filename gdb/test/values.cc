@@ -1,4 +1,5 @@
 // A program for the gdb printers' test: main holds one value of each printed kind, then calls kvt_gdb_stop.
+#include <initializer_list>
 #include <string>
 
 #include "core/KVT_typs.cc"
@@ -10,8 +11,9 @@ typedef KVTProduct3<int, KVT_string, int, KVT_mk_P_fun> P;
 typedef KVTProduct3<int, KVT_char, int, KVT_constructor_fun> Tuple;
 typedef KVTList<P> Ps;
 
-// The debugger stops here; the values are in the frame of main.
-void kvt_gdb_stop() {}
+// The debugger stops here and prints the values in the frame of main, whose
+// addresses it is given so that each counts as used.
+void kvt_gdb_stop(std::initializer_list<const void*> values) { static_cast<void>(values); }
 
 int main()
 {
@@ -34,6 +36,7 @@ int main()
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
     const KVTList<KVTList<int>> lists(list, KVTList<KVTList<int>>(none, KVTList<KVTList<int>>()));
-    kvt_gdb_stop();
+    kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
+        &records, &tuple, &chars, &lists});
     return len(list) + len(text);
 }
