@@ -27,6 +27,13 @@ if ! readelf -d "$prefix/lib/libkvt_runtime.so" | grep -q 'SONAME.*\[libkvt_runt
   exit 1
 fi
 cmp gdb/kvt_printers.py "$prefix/share/kvt/gdb/kvt_printers.py"
+# Both libraries carry the gdb printers for auto-loading.
+for lib in libkvt_runtime.a libkvt_runtime.so.1; do
+  if ! readelf -W -S "$prefix/lib/$lib" | grep -q '\.debug_gdb_scripts'; then
+    echo "$lib has no .debug_gdb_scripts section" >&2
+    exit 1
+  fi
+done
 
 status=0
 # check NAME EXPECTED COMMAND...: the command's standard output must equal the file.
