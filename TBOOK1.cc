@@ -1,6 +1,9 @@
 // The program's one unit: the runtime, the ledger BOOK1, the global account and the four test cases.
 #include "TBOOK1.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <limits>
 
@@ -127,20 +130,48 @@ bool KVT_test_case_t4()
 #ifndef TBOOK1_NO_MAIN
 int main()
 {
+    // The error of the first write or flush that failed: once the stream is
+    // bad it writes nothing more, so errno is not set again by the output.
+    int write_error = 0;
+    const auto written = [&write_error] {
+        if (write_error == 0 && !std::cout) {
+            write_error = errno != 0 ? errno : EIO;
+        }
+    };
+    errno = 0;
     {
         const Account r = KVT_test_case_t1();
         std::cout << "[t1] " << KVT_to_string(r) << "\n";
+        written();
     }
     {
         const Account r = KVT_test_case_t2();
         std::cout << "[t2] " << KVT_to_string(r) << "\n";
+        written();
     }
     // Each result first: `<<` evaluates its left side first, and a warning
     // of the evaluation must not land after the prefix.
     const bool r3 = KVT_test_case_t3();
     std::cout << "[t3] " << KVT_bool_to_string(r3) << "\n";
+    written();
     const bool r4 = KVT_test_case_t4();
     std::cout << "[t4] " << KVT_bool_to_string(r4) << "\n";
+    written();
+    // Standard output is buffered when it is not a terminal: a full disk or a
+    // closed descriptor shows only when the buffer goes out, so flush it here
+    // rather than at exit, where a failure would pass unnoticed.
+    if (write_error == 0) {
+        errno = 0;
+        std::cout.flush();
+        written();
+    }
+    if (write_error == 0 && std::fflush(stdout) != 0) {
+        write_error = errno != 0 ? errno : EIO;
+    }
+    if (write_error != 0) {
+        std::fprintf(stderr, "TBOOK1: cannot write standard output: %s\n", std::strerror(write_error));
+        return 1;
+    }
     return 0;
 }
 #endif

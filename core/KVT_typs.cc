@@ -2,6 +2,7 @@
 #include "core/KVT_typs.h"
 
 #include "core/KVT_comp.cc"
+#include "core/KVT_gdb.cc"
 #include "core/KVT_list.cc"
 #include "core/KVT_map.cc"
 #include "core/KVT_prod.cc"

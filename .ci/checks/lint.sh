@@ -12,7 +12,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVT_BENCH=ON >/dev/null
 
 echo "clang-tidy"
-run-clang-tidy-14 -p build/lint -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuzz|examples)/|$PWD/TBOOK1" \
+run-clang-tidy-14 -p build/lint -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuzz|examples|gdb)/|$PWD/TBOOK1" \
   > build/lint/clang-tidy.log 2>&1 || {
   sed 's/\x1b\[[0-9;]*m//g' build/lint/clang-tidy.log | grep -E -A3 '(warning|error):' | grep -v 'warnings generated' || true
   echo "clang-tidy found problems"

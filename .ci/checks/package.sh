@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Install the runtime into a temporary prefix, then build the example module against it both ways and check its output.
+# Install the runtime into a temporary prefix, then build the example module (CMake and pkg-config) and the plugin example against it and check their output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -9,28 +9,72 @@ prefix=$work/prefix
 
 # Only the runtime is built: installing needs neither the tests nor the benchmarks.
 cmake -S . -B "$work/runtime" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=OFF
-cmake --build "$work/runtime" --target kvt_runtime
+cmake --build "$work/runtime" --target kvt_runtime kvt_runtime_shared
 cmake --install "$work/runtime" --prefix "$prefix"
 
 for f in include/kvt/core/KVT_typs.h include/kvt/core/KVT_typs.cc include/kvt/core/core_list.cc \
-         lib/libkvt_runtime.a lib/cmake/kvt_runtime/kvt_runtimeConfig.cmake \
-         lib/cmake/kvt_runtime/kvt_runtimeConfigVersion.cmake; do
+         include/kvt/core/KVT_gdb.cc lib/libkvt_runtime.a lib/libkvt_runtime.so.1 lib/libkvt_runtime.so \
+         lib/cmake/kvt_runtime/kvt_runtimeConfig.cmake lib/cmake/kvt_runtime/kvt_runtimeConfigVersion.cmake \
+         lib/pkgconfig/kvt_runtime.pc share/kvt/gdb/kvt_printers.py; do
   if [ ! -f "$prefix/$f" ]; then
     echo "not installed: $f" >&2
     exit 1
   fi
 done
 
-cmake -S examples/records -B "$work/records" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"
-cmake --build "$work/records"
+if ! readelf -d "$prefix/lib/libkvt_runtime.so" | grep -q 'SONAME.*\[libkvt_runtime\.so\.1\]'; then
+  echo "the shared runtime has no soname libkvt_runtime.so.1" >&2
+  exit 1
+fi
+cmp gdb/kvt_printers.py "$prefix/share/kvt/gdb/kvt_printers.py"
+# Both libraries carry the gdb printers for auto-loading.
+for lib in libkvt_runtime.a libkvt_runtime.so.1; do
+  if ! readelf -W -S "$prefix/lib/$lib" | grep -q '\.debug_gdb_scripts'; then
+    echo "$lib has no .debug_gdb_scripts section" >&2
+    exit 1
+  fi
+done
 
 status=0
-for program in records records_one_unit; do
-  if "$work/records/$program" | diff -u examples/records/expected_output.txt -; then
-    echo "$program: output as expected"
+# check NAME EXPECTED COMMAND...: the command's standard output must equal the file.
+check() {
+  local name=$1 expected=$2
+  shift 2
+  if "$@" | diff -u "$expected" -; then
+    echo "$name: output as expected"
   else
-    echo "$program: output differs from examples/records/expected_output.txt" >&2
+    echo "$name: output differs from $expected" >&2
     status=1
   fi
+}
+
+cmake -S examples/records -B "$work/records" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/records"
+for program in records records_one_unit; do
+  check "$program" examples/records/expected_output.txt "$work/records/$program"
+done
+
+# Without CMake: the flags from kvt_runtime.pc, linked against the shared
+# library, and as one unit with the include directory alone.
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+read -r -a cflags <<<"$(pkg-config --cflags kvt_runtime)"
+read -r -a libs <<<"$(pkg-config --libs kvt_runtime)"
+c++ -std=c++17 -Wall -Wextra -Werror examples/records/records.cc "${cflags[@]}" "${libs[@]}" \
+  -Wl,-rpath,"$prefix/lib" -o "$work/records_pkg_config"
+if ! readelf -d "$work/records_pkg_config" | grep -q 'NEEDED.*libkvt_runtime\.so\.1'; then
+  echo "records_pkg_config does not use the shared runtime" >&2
+  status=1
+fi
+check records_pkg_config examples/records/expected_output.txt "$work/records_pkg_config"
+c++ -std=c++17 -Wall -Wextra -Werror -DRECORDS_ONE_UNIT examples/records/records.cc "${cflags[@]}" \
+  -o "$work/records_pkg_config_one_unit"
+check records_pkg_config_one_unit examples/records/expected_output.txt "$work/records_pkg_config_one_unit"
+
+# Plugins: shared modules, one linking the shared runtime and one the static
+# (position-independent) runtime, loaded by a host with dlopen.
+cmake -S examples/plugin -B "$work/plugin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$work/plugin"
+for plugin in plugin_shared plugin_static; do
+  check "host $plugin.so" examples/plugin/expected_output.txt "$work/plugin/host" "$work/plugin/$plugin.so"
 done
 exit "$status"

@@ -1,0 +1,299 @@
+# gdb pretty-printers for the value runtime: lists, sets, texts, characters and records in their text forms.
+#
+# Load by hand with `source /path/to/kvt_printers.py`; programs built with the
+# runtime also carry this file in their .debug_gdb_scripts section (see
+# core/KVT_gdb.cc), which gdb runs when its auto-load safe-path allows it.
+#
+# A value prints as its text form, followed by its parts for gdb to expand:
+#   print list  ->  $1 = <.31,32,33.> = {31, 32, 33}
+#   print set   ->  $2 = {42,41} = {42, 41}
+#   print rec   ->  $3 = mk_P(1,"x",2) = {KVT_f1 = 1, KVT_f2 = "x", KVT_f3 = 2}
+#   print text  ->  $4 = "tulip"
+#   print ch    ->  $5 = 'a'
+# The text forms follow `print elements`: past that many elements a list or a
+# set shows "..." as its last element (`<.31,32,....>`, `{42,...}`), and past
+# that many characters a text ends in "..." after its closing quote. A set's
+# chain is read no further than its count, and a list that runs into a cycle
+# (a damaged heap) is cut where it meets a node again, marked the same way.
+
+import gdb
+import gdb.printing
+
+# The escape pairs of KVT_escape_char.
+_ESCAPES = {
+    7: "\\a",
+    8: "\\b",
+    9: "\\t",
+    10: "\\n",
+    11: "\\v",
+    12: "\\f",
+    13: "\\r",
+    34: '\\"',
+    39: "\\'",
+    63: "\\?",
+    92: "\\\\",
+}
+
+# The constructor name of each name function, by address, once asked.
+_names = {}
+
+
+def _forget_names(_event=None):
+    _names.clear()
+
+
+gdb.events.new_objfile.connect(_forget_names)
+gdb.events.exited.connect(_forget_names)
+
+
+def _limit():
+    """The `print elements` setting: None when unlimited."""
+    try:
+        n = gdb.parameter("print elements")
+    except gdb.error:
+        return 200
+    return None if n is None or n <= 0 else n
+
+
+def _basic(val):
+    t = val.type
+    if t.code in (gdb.TYPE_CODE_REF, gdb.TYPE_CODE_RVALUE_REF):
+        val = val.referenced_value()
+    return val, val.type.strip_typedefs().unqualified()
+
+
+def _offset(struct, name):
+    """The byte offset of the field `name` in `struct`, from the debug information."""
+    for f in struct.fields():
+        if f.name == name:
+            return f.bitpos // 8
+    raise gdb.error("no field %s in %s" % (name, struct))
+
+
+def _load(address, t):
+    """The object of type `t` at `address`."""
+    return gdb.Value(address).cast(t.pointer()).dereference()
+
+
+def _chain(first, cap):
+    """The node addresses from `first` along `next`, lazily: at most `cap`, and
+    none twice. Yields (address, None) per node, then (None, True) when nodes
+    were left out.
+
+    Nodes are read by address and field offset: dereferencing a pointer to a
+    class with virtual functions would make gdb look for its run-time type,
+    which for some template arguments it cannot name and warns about."""
+    link = first.type.strip_typedefs()
+    next_offset = _offset(link.target().strip_typedefs(), "next")
+    seen = set()
+    address = int(first)
+    while address != 0:
+        if (cap is not None and len(seen) >= cap) or address in seen:
+            yield None, True
+            return
+        seen.add(address)
+        yield address, None
+        address = int(_load(address + next_offset, link))
+
+
+def _node_type(container):
+    """The typed node class of a list or set: KVTListNode<T> or KVTSetNode<T>."""
+    template = "KVTListNode" if container.tag.startswith("KVTList<") else "KVTSetNode"
+    element = container.template_argument(0)
+    try:
+        return gdb.lookup_type("%s<%s>" % (template, element.strip_typedefs().name))
+    except gdb.error:
+        return gdb.lookup_type("%s<%s>" % (template, element.name))
+
+
+def _each_element(val, cap):
+    """The element values of a list or set in enumeration order, lazily, as for _chain."""
+    val, t = _basic(val)
+    node = _node_type(t)
+    hd_offset = _offset(node, "hd")
+    element = node["hd"].type
+    for address, more in _chain(val["first"], cap):
+        yield (None, more) if address is None else (_load(address + hd_offset, element), None)
+
+
+def _elements(val, cap):
+    """The element values of a list or set, at most `cap`; and whether more follow."""
+    items = []
+    for item, more in _each_element(val, cap):
+        if more:
+            return items, True
+        items.append(item)
+    return items, False
+
+
+def _bound(val):
+    """How many nodes a container's chain may hold: a set's count, no bound for a list."""
+    val, t = _basic(val)
+    return int(val["count"]) if t.tag.startswith("KVTSet<") else None
+
+
+def _std_string_bytes(text, cap):
+    """The characters of a KVT_string's std::string, at most `cap`; and whether more follow.
+
+    The std::string of libstdc++ holds a pointer to its characters, then their
+    count. The field names come from the debug information when the compiler
+    wrote out the class (g++ does); clang leaves it out by default, and then the
+    two words are read where that layout puts them."""
+    s = text["KVT_f1"]
+    try:
+        data = int(s["_M_dataplus"]["_M_p"])
+        length = int(s["_M_string_length"])
+    except gdb.error:
+        word = gdb.lookup_type("unsigned long")
+        if text.type.strip_typedefs().sizeof != 4 * word.sizeof:
+            raise gdb.error("KVT_string: no debug information for its std::string")
+        data = int(_load(int(s.address), word))
+        length = int(_load(int(s.address) + word.sizeof, word))
+    # An object not yet constructed may claim any length: never read past 1 MiB.
+    n = min(length, 1 << 20) if cap is None else min(length, cap)
+    raw = bytes(gdb.selected_inferior().read_memory(data, n)) if n > 0 else b""
+    return raw, n < length
+
+
+def _decode(raw):
+    return raw.decode("utf-8", errors="backslashreplace")
+
+
+def _constructor_name(record_type):
+    """The record's constructor name: what its NameFun template argument returns."""
+    fun = record_type.template_argument(3)
+    address = int(fun)
+    if address in _names:
+        return _names[address]
+    name = None
+    try:
+        # A call into the program: the function only returns a literal.
+        name = fun().string()
+    except (gdb.error, RuntimeError):
+        name = None
+    if name is None:
+        # No live process (a core file, say): the name by the naming rule of
+        # constructor-name functions, KVT_ + constructor + _fun.
+        symbol = str(fun).split("<")[-1].rstrip(">").split("(")[0].strip()
+        if symbol == "KVT_constructor_fun":
+            name = ""
+        elif symbol.startswith("KVT_") and symbol.endswith("_fun"):
+            name = symbol[len("KVT_") : -len("_fun")]
+        else:
+            name = symbol
+        return name
+    _names[address] = name
+    return name
+
+
+def _joined(items, more):
+    """The element forms separated by ",", then "..." when elements were left out."""
+    forms = [text_form(v) for v in items]
+    if more:
+        forms.append("...")
+    return ",".join(forms)
+
+
+def text_form(val):
+    """The runtime's text form of a value; gdb's own form for types the runtime gives none."""
+    val, t = _basic(val)
+    tag = t.tag or ""
+    if tag.startswith("KVTList<"):
+        items, more = _elements(val, _limit())
+        return "<." + _joined(items, more) + ".>"
+    if tag.startswith("KVTSet<"):
+        cap = _limit()
+        count = int(val["count"])
+        items, more = _elements(val, count if cap is None else min(cap, count))
+        return "{" + _joined(items, more or len(items) < count) + "}"
+    if tag.startswith("KVTProduct3<"):
+        fields = ",".join(text_form(val["KVT_f%d" % i]) for i in (1, 2, 3))
+        return "%s(%s)" % (_constructor_name(t), fields)
+    if tag == "KVT_string":
+        raw, more = _std_string_bytes(val, _limit())
+        return '"' + _decode(raw) + '"' + ("..." if more else "")
+    if tag == "KVT_char":
+        return char_form(int(val["KVT_f1"]) & 0xFF)
+    if t.code == gdb.TYPE_CODE_INT:
+        return "%d" % int(val)
+    if t.code == gdb.TYPE_CODE_FLT:
+        return "%#G" % float(val)
+    return val.format_string()
+
+
+def char_form(code):
+    """A character between single quotes: the escape pairs of KVT_escape_char, other
+    printable characters as themselves, any other code in octal (\\ooo) so that
+    the line stays readable."""
+    if code in _ESCAPES:
+        inner = _ESCAPES[code]
+    elif 32 <= code < 127:
+        inner = chr(code)
+    else:
+        inner = "\\%03o" % code
+    return "'" + inner + "'"
+
+
+class _ContainerPrinter:
+    """A list or a set: the text form, and the elements as an array."""
+
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return text_form(self.val)
+
+    def children(self):
+        # gdb itself stops after `print elements` children.
+        i = 0
+        for item, more in _each_element(self.val, _bound(self.val)):
+            if more:
+                return
+            yield "[%d]" % i, item
+            i += 1
+
+    def display_hint(self):
+        return "array"
+
+
+class _RecordPrinter:
+    """A record: its text form, and the three fields."""
+
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return text_form(self.val)
+
+    def children(self):
+        for i in (1, 2, 3):
+            name = "KVT_f%d" % i
+            yield name, self.val[name]
+
+
+class _ScalarPrinter:
+    """A text or a character: the text form alone."""
+
+    def __init__(self, val):
+        self.val = val
+
+    def to_string(self):
+        return text_form(self.val)
+
+
+def build_printers():
+    printers = gdb.printing.RegexpCollectionPrettyPrinter("kvt_runtime")
+    printers.add_printer("KVTList", "^KVTList<.*>$", _ContainerPrinter)
+    printers.add_printer("KVTSet", "^KVTSet<.*>$", _ContainerPrinter)
+    printers.add_printer("KVTProduct3", "^KVTProduct3<.*>$", _RecordPrinter)
+    printers.add_printer("KVT_string", "^KVT_string$", _ScalarPrinter)
+    printers.add_printer("KVT_char", "^KVT_char$", _ScalarPrinter)
+    return printers
+
+
+def register(objfile=None):
+    """Registers the printers for `objfile` (an auto-loading program) or for every program."""
+    gdb.printing.register_pretty_printer(objfile, build_printers(), replace=True)
+
+
+register(gdb.current_objfile())
