@@ -227,6 +227,8 @@ asm(R"KVT_gdb(.pushsection ".debug_gdb_scripts", "MS",@progbits,1
 .ascii "        return '\"' + _decode(raw) + '\"' + (\"...\" if more else \"\")\n"
 .ascii "    if tag == \"KVT_char\":\n"
 .ascii "        return char_form(int(val[\"KVT_f1\"]) & 0xFF)\n"
+.ascii "    if t.name == \"char\":\n"
+.ascii "        return char_form(int(val) & 0xFF)\n"
 .ascii "    if t.code == gdb.TYPE_CODE_INT:\n"
 .ascii "        return \"%d\" % int(val)\n"
 .ascii "    if t.code == gdb.TYPE_CODE_FLT:\n"

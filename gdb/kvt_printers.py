@@ -214,6 +214,8 @@ def text_form(val):
         return '"' + _decode(raw) + '"' + ("..." if more else "")
     if tag == "KVT_char":
         return char_form(int(val["KVT_f1"]) & 0xFF)
+    if t.name == "char":
+        return char_form(int(val) & 0xFF)
     if t.code == gdb.TYPE_CODE_INT:
         return "%d" % int(val)
     if t.code == gdb.TYPE_CODE_FLT:
