@@ -20,12 +20,9 @@ thread_local core_ln* queue_last = nullptr;
 // nodes. The first release then destroys the queued nodes in queue order, which
 // may queue more. The stack stays the same whatever the nesting, and nothing
 // is allocated.
-void core_ln::down(core_ln* p)
+void core_ln::release(core_ln* p)
 {
     namespace impl = core_list_impl;
-    if (p == nullptr || --p->ref != 0) {
-        return;
-    }
     if (impl::releasing) {
         core_ln* last = p;
         while (last->next != nullptr && --last->next->ref == 0) {

@@ -38,7 +38,16 @@ public:
             ++p->ref;
         }
     }
-    static void down(core_ln* p);
+    static void down(core_ln* p)
+    {
+        if (p != nullptr && --p->ref == 0) {
+            release(p);
+        }
+    }
+
+private:
+    // Destroys `p`, whose count has just reached zero, and whatever it alone held.
+    static void release(core_ln* p);
 };
 
 // A list value: one counted hold on its first node (none for the empty list).
