@@ -495,6 +495,7 @@ void nested_release(benchmark::State& state)
     for (auto _ : state) {
         Tree t = chain_tree(n);
         const auto start = Clock::now();
+        // cppcheck-suppress unreadVariable ; assigning the empty list releases the tree
         t.kids = KVTList<Tree>();
         const auto stop = Clock::now();
         state.SetIterationTime(seconds(stop - start));

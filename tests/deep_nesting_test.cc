@@ -61,9 +61,22 @@ struct Node : KVTProduct3<int, KVTList<Node>, KVT_string, KVT_mk_Node_fun> {
     ~Node() { --live; }
 };
 
-// A set holding lists of such sets.
+// A set holding shelves, each a list of such sets. (A shelf declares its copy
+// and so has no move: a set node of a movable class type draws clang-tidy's
+// advice to take its element by value.)
+struct Bag;
+struct Shelf {
+    KVTList<Bag> bags;
+    Shelf() = default;
+    explicit Shelf(KVTList<Bag> b) : bags(std::move(b)) {}
+    Shelf(const Shelf&) = default;
+    Shelf& operator=(const Shelf&) = default;
+    ~Shelf() = default;
+    bool operator==(const Shelf& o) const { return bags == o.bags; }
+};
+
 struct Bag {
-    KVTSet<KVTList<Bag>> parts;
+    KVTSet<Shelf> parts;
     static inline long live = 0;
 
     Bag() { ++live; }
@@ -74,6 +87,7 @@ struct Bag {
 };
 
 std::string KVT_to_string(const Bag& b) { return KVT_to_string(b.parts); }
+std::string KVT_to_string(const Shelf& s) { return KVT_to_string(s.bags); }
 
 // A set holding sets of its own kind.
 struct Nest {
@@ -114,8 +128,8 @@ TEST(DeepRelease, EveryKindOfNestingIsReleasedOnASmallStack)
     {
         Tree t;
         for (int i = 0; i < deep; ++i) {
-            Tree u(i, KVTList<Tree>(t, KVTList<Tree>()));
-            t = std::move(u);
+            const Tree u(i, KVTList<Tree>(t, KVTList<Tree>()));
+            t = u;
         }
         EXPECT_EQ(Tree::live, deep + 1);
         on_small_stack([&t] { t.kids = KVTList<Tree>(); });
@@ -136,8 +150,8 @@ TEST(DeepRelease, EveryKindOfNestingIsReleasedOnASmallStack)
         Bag b;
         for (int i = 0; i < deep; ++i) {
             Bag c;
-            c.parts.insert(KVTList<Bag>(b, KVTList<Bag>()));
-            b = std::move(c);
+            c.parts.insert(Shelf(KVTList<Bag>(b, KVTList<Bag>())));
+            b = c;
         }
         on_small_stack([&b] { b.parts.clear(); });
         EXPECT_EQ(Bag::live, 1);
@@ -168,8 +182,8 @@ TEST(DeepRelease, AsksForNoStorage)
     }
     Tree t;
     for (int i = 0; i < 1000; ++i) {
-        Tree u(i, KVTList<Tree>(t, KVTList<Tree>(t, KVTList<Tree>())));
-        t = std::move(u);
+        const Tree u(i, KVTList<Tree>(t, KVTList<Tree>(t, KVTList<Tree>())));
+        t = u;
     }
     const long allocations = heap::allocations;
     heap::seen = 0;
@@ -182,7 +196,8 @@ TEST(DeepRelease, AsksForNoStorage)
     EXPECT_EQ(Tree::live, 1);
 }
 
-std::vector<int> release_order(KVTList<Tree> l)
+// The labels of the trees destroyed when `l`, the only holder of its nodes, is emptied.
+std::vector<int> release_order(KVTList<Tree>&& l)
 {
     std::vector<int> order;
     order.reserve(64);
@@ -222,6 +237,7 @@ TEST(DeepRelease, KeepsASharedSuffixOfANestedList)
     const long before = Tree::live;
     {
         KVTList<Tree> l(Tree(1, KVTList<Tree>(Tree(4), tail)), KVTList<Tree>());
+        EXPECT_EQ(len(l), 1);
         EXPECT_EQ(Tree::live, before + 2);
     }
     EXPECT_EQ(Tree::live, before);
@@ -281,9 +297,9 @@ TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
     s.insert(2);
     const KVTList<KVT_string> words(
         KVT_string("a"), KVTList<KVT_string>(KVT_string(""), KVTList<KVT_string>()));
-    KVTSet<KVTList<int>> lists;
-    lists.insert(KVTList<int>());
-    lists.insert(KVTList<int>(7, KVTList<int>()));
+    Bag bag;
+    bag.parts.insert(Shelf());
+    bag.parts.insert(Shelf(KVTList<Bag>(Bag(), KVTList<Bag>())));
     const struct {
         std::string text;
         const char* expected;
@@ -294,7 +310,7 @@ TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
         {KVT_to_string(Rec(-4, words, s)), "mk_Node(-4,<.\"a\",\"\".>,{2,1})"},
         {KVT_to_string(KVTList<Rec>(Rec(0, KVTList<KVT_string>(), KVTSet<int>()), KVTList<Rec>())),
             "<.mk_Node(0,<..>,{}).>"},
-        {KVT_to_string(lists), "{<.7.>,<..>}"},
+        {KVT_to_string(bag), "{<.{}.>,<..>}"},
         {KVT_to_string(Tree()), "<..>"},
     };
     for (const auto& c : cases) {
@@ -310,8 +326,8 @@ TEST(NestedTextForm, OfATenThousandLevelTree)
     constexpr int depth = 10000;
     Tree t;
     for (int i = 0; i < depth; ++i) {
-        Tree u(i, KVTList<Tree>(t, KVTList<Tree>()));
-        t = std::move(u);
+        const Tree u(i, KVTList<Tree>(t, KVTList<Tree>()));
+        t = u;
     }
     EXPECT_EQ(KVT_to_string(t), nested_form(depth));
 }
