@@ -20,7 +20,7 @@ thread_local core_ln* queue_last = nullptr;
 // nodes. The first release then destroys the queued nodes in queue order, which
 // may queue more. The stack stays the same whatever the nesting, and nothing
 // is allocated.
-void core_ln::release(core_ln* p)
+void core_ln::release(core_ln* p) noexcept
 {
     namespace impl = core_list_impl;
     if (impl::releasing) {

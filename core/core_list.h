@@ -46,8 +46,10 @@ public:
     }
 
 private:
-    // Destroys `p`, whose count has just reached zero, and whatever it alone held.
-    static void release(core_ln* p);
+    // Destroys `p`, whose count has just reached zero, and whatever it alone
+    // held. Destructors do not throw; one that did would end the process here
+    // rather than leave a release half done.
+    static void release(core_ln* p) noexcept;
 };
 
 // A list value: one counted hold on its first node (none for the empty list).
