@@ -1,15 +1,20 @@
-// List benchmarks: the runtime's list, and the same work on a plain counted cons cell and a shared_ptr list.
+// List benchmarks: the runtime's list against a plain counted cons cell and a shared_ptr list, and nested
+// values.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +23,8 @@
 namespace {
 
 // Baseline (a): a counted cons cell with no virtual functions, released by a
-// loop as the runtime's list is.
+// loop as the runtime's list is. It is 24 bytes, as a runtime node holding an
+// int is (the address of its virtual functions, `next`, the count and the int).
 struct Cell {
     int ref;
     Cell* next;
@@ -358,6 +364,164 @@ BENCHMARK(list_len)->Apply(long_sizes);
 BENCHMARK(list_equal_unshared)->Apply(long_sizes);
 BENCHMARK(list_text_form)->Apply(long_sizes);
 
+// The goals, each contender measured in a process of its own (see main).
+
+// Walking the whole of a list of n: one dependent load per node.
+template <class L>
+void goal_walk(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const L l = build<L>(n);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nth(l, n));
+    }
+    finish(state);
+}
+
+int length(const Kvt& l) { return len(l); }
+
+int length(const PlainList& l)
+{
+    int k = 0;
+    for (const Cell* p = l.first; p != nullptr; p = p->next) {
+        ++k;
+    }
+    return k;
+}
+
+int length(const SharedList& l)
+{
+    int k = 0;
+    for (const SharedCell* p = l.first.get(); p != nullptr; p = p->next.get()) {
+        ++k;
+    }
+    return k;
+}
+
+// A list's whole life: built by n prepends, measured, released.
+template <class L>
+void goal_life(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        L l;
+        for (int i = 0; i < n; ++i) {
+            l = L(i, l);
+        }
+        benchmark::DoNotOptimize(length(l));
+        // cppcheck-suppress redundantAssignment ; assigning the empty list releases the old one
+        l = L();
+        benchmark::DoNotOptimize(l);
+    }
+    finish(state);
+}
+
+// Releasing a flat list of n by the runtime's release, and by the loop that it
+// replaced (which destroyed an element's own lists at once, by recursion).
+struct CurrentRelease {
+    static void run(Kvt& l) { l = Kvt(); }
+};
+
+struct FormerRelease {
+    static void run(Kvt& l)
+    {
+        core_ln* p = l.first;
+        l.first = nullptr;
+        while (p != nullptr && --p->ref == 0) {
+            core_ln* q = p->next;
+            delete p;
+            p = q;
+        }
+    }
+};
+
+template <class R>
+void goal_release(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Kvt l = build<Kvt>(n);
+        const auto start = Clock::now();
+        R::run(l);
+        const auto stop = Clock::now();
+        benchmark::DoNotOptimize(l);
+        state.SetIterationTime(seconds(stop - start));
+    }
+    finish(state);
+}
+
+// A tree whose children are a list of trees, with a text form of its own that
+// appends in place.
+struct Tree {
+    KVTList<Tree> kids;
+    bool operator==(const Tree& o) const { return kids == o.kids; }
+};
+
+void KVT_append_text(std::string& out, const Tree& t) { KVT_append_text(out, t.kids); }
+
+std::string KVT_to_string(const Tree& t)
+{
+    std::string s;
+    KVT_append_text(s, t);
+    return s;
+}
+
+// A tree n levels deep, one child per level, built level by level.
+Tree chain_tree(int n)
+{
+    Tree t;
+    for (int i = 0; i < n; ++i) {
+        Tree u;
+        u.kids = KVTList<Tree>(t, KVTList<Tree>());
+        t = u;
+    }
+    return t;
+}
+
+// The text form of a tree n levels deep: 4 n + 4 characters.
+void nested_text_form(benchmark::State& state)
+{
+    const Tree t = chain_tree(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(KVT_to_string(t));
+    }
+    finish(state);
+}
+
+// Releasing a tree n levels deep; building it is not timed.
+void nested_release(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        Tree t = chain_tree(n);
+        const auto start = Clock::now();
+        // cppcheck-suppress unreadVariable ; assigning the empty list releases the tree
+        t.kids = KVTList<Tree>();
+        const auto stop = Clock::now();
+        state.SetIterationTime(seconds(stop - start));
+    }
+    finish(state);
+}
+
+constexpr int walk_nodes = 8 << 20;
+constexpr int life_nodes = 1 << 20;
+
+BENCHMARK_TEMPLATE(goal_walk, Kvt)->Arg(walk_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_walk, PlainList)->Arg(walk_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_life, Kvt)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_life, PlainList)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_life, SharedList)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_release, CurrentRelease)
+    ->Arg(life_nodes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_release, FormerRelease)
+    ->Arg(life_nodes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(nested_text_form)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(nested_release)->Arg(250000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The console output, then the ratio of the runtime's list to each baseline
 // for every operation and size that ran for all three.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -419,32 +583,240 @@ private:
     std::map<std::pair<std::string, long long>, std::map<std::string, double>> times_;
 };
 
+// A child's reporter: one line "name seconds-per-iteration" per run, nothing else.
+class TimeReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context&) override { return true; }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+                std::printf("%s %.9g\n", r.benchmark_name().c_str(),
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
+            }
+        }
+        std::fflush(stdout);
+    }
+};
+
+// Runs this program again on the benchmarks matching `filter` alone, and gives
+// the seconds per iteration that it reports, by benchmark name.
+std::map<std::string, double> run_child(const std::string& self, const std::string& filter)
+{
+    const std::string command = "'" + self + "' --kvt_child '--benchmark_filter=" + filter
+        + "' --benchmark_min_time=0.1 --benchmark_repetitions=5";
+    std::map<std::string, double> times;
+    FILE* out = popen(command.c_str(), "r");
+    if (out == nullptr) {
+        return times;
+    }
+    char name[256];
+    double t = 0;
+    // The fastest repetition: other load on the machine only ever adds time.
+    while (std::fscanf(out, "%255s %lf", name, &t) == 2) {
+        const auto [at, fresh] = times.emplace(name, t);
+        if (!fresh) {
+            at->second = std::min(at->second, t);
+        }
+    }
+    pclose(out);
+    return times;
+}
+
+double child_time(const std::string& self, const std::string& name)
+{
+    const auto times = run_child(self, "^" + name + "(/manual_time)?$");
+    return times.empty() ? 0.0 : times.begin()->second;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t k = v.size() / 2;
+    return v.size() % 2 == 1 ? v[k] : (v[k - 1] + v[k]) / 2;
+}
+
+std::string cpu_model()
+{
+    std::ifstream info("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    }
+    return "unknown";
+}
+
+// The goals. Each contender runs in a process of its own, from a fresh heap,
+// since a list built second in a process walks and releases differently from
+// one built first; a process reports its fastest of five repetitions. The
+// contenders alternate, and each ratio is the median of the rounds' ratios,
+// shown with their range.
+void print_goals(const std::string& self, int rounds)
+{
+    struct Goal {
+        const char* measure;
+        const char* runtime;
+        const char* baseline;
+        const char* against;
+        const char* goal;
+    };
+    const std::string walk = "/" + std::to_string(walk_nodes);
+    const std::string life = "/" + std::to_string(life_nodes);
+    const Goal goals[] = {
+        {"walk of 8M nodes", "goal_walk<Kvt>", "goal_walk<PlainList>", "plain cell", "<= 1.10"},
+        {"prepend + len + release, 1M", "goal_life<Kvt>", "goal_life<PlainList>", "plain cell", "<= 1.10"},
+        {"prepend + len + release, 1M", "goal_life<Kvt>", "goal_life<SharedList>", "shared_ptr list",
+            "< 1.00"},
+        {"release of a flat 1M", "goal_release<CurrentRelease>", "goal_release<FormerRelease>",
+            "former release", "<= 1.00 (noise aside)"},
+    };
+    std::vector<std::string> names;
+    for (const Goal& g : goals) {
+        const std::string n = std::string(g.runtime).find("walk") != std::string::npos ? walk : life;
+        for (const std::string& c : {std::string(g.runtime) + n, std::string(g.baseline) + n}) {
+            if (std::find(names.begin(), names.end(), c) == names.end()) {
+                names.push_back(c);
+            }
+        }
+    }
+    std::map<std::string, std::vector<double>> times;
+    for (int r = 0; r < rounds; ++r) {
+        std::vector<std::string> order = names;
+        if (r % 2 == 1) {
+            std::reverse(order.begin(), order.end());
+        }
+        for (const std::string& n : order) {
+            times[n].push_back(child_time(self, n));
+        }
+    }
+
+    std::printf("\nMachine: %s, %u logical cores; compiler: %s\n", cpu_model().c_str(),
+        std::thread::hardware_concurrency(),
+#if defined(__clang__)
+        "clang " __clang_version__
+#elif defined(__GNUC__)
+        "g++ " __VERSION__
+#else
+        "unknown"
+#endif
+    );
+    std::printf(
+        "Goals: runtime list / baseline, each contender in a fresh process, median of %d rounds\n", rounds);
+    std::printf("| measure | compared with | median ratio | range over rounds | goal | runtime time |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- |\n");
+    for (const Goal& g : goals) {
+        const std::string n = std::string(g.runtime).find("walk") != std::string::npos ? walk : life;
+        const auto& a = times[g.runtime + n];
+        const auto& b = times[g.baseline + n];
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            if (b[i] > 0) {
+                ratios.push_back(a[i] / b[i]);
+            }
+        }
+        if (ratios.empty()) {
+            std::printf("| %s | %s | failed | | %s | |\n", g.measure, g.against, g.goal);
+            continue;
+        }
+        std::printf("| %s | %s | %.2f | %.2f - %.2f | %s | %.2f ms |\n", g.measure, g.against, median(ratios),
+            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+            g.goal, median(a) * 1e3);
+    }
+
+    std::printf("\nNested values, one child per level (linear: the time per level stays the same)\n");
+    std::printf("| measure | levels | time | per level |\n| --- | --- | --- | --- |\n");
+    for (const char* family : {"nested_text_form", "nested_release"}) {
+        const auto t = run_child(self, std::string("^") + family + "/");
+        std::vector<std::pair<long long, double>> rows;
+        for (const auto& [name, secs] : t) {
+            const auto slash = name.find('/');
+            rows.emplace_back(std::stoll(name.substr(slash + 1)), secs);
+        }
+        std::sort(rows.begin(), rows.end());
+        for (const auto& [levels, secs] : rows) {
+            std::printf("| %s | %lld | %.2f ms | %.1f ns |\n",
+                std::string(family) == "nested_text_form" ? "text form" : "release", levels, secs * 1e3,
+                secs * 1e9 / static_cast<double>(levels));
+        }
+    }
+    std::fflush(stdout);
+}
+
+std::string self_path(const char* argv0)
+{
+    char buf[4096];
+    const ssize_t k = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (k <= 0) {
+        return argv0;
+    }
+    buf[k] = '\0';
+    return buf;
+}
+
 } // namespace
 
-// With the console format (the default) the ratios follow the usual table, in
-// colour on a terminal; any other --benchmark_format runs plainly, without them.
+// Modes:
+//   list_bench            every list benchmark with the ratio table, then the goals
+//   list_bench --goals    the goals alone (each contender in a fresh process)
+//   list_bench --rounds=N rounds of the goals (default 5)
+// With a --benchmark_filter only the benchmarks selected run, without the
+// goals. With the console format (the default) the ratios follow the usual
+// table, in colour on a terminal; any other --benchmark_format runs plainly.
 int main(int argc, char** argv)
 {
     bool console = true;
-    for (int i = 1; i < argc; ++i) {
+    bool goals_only = false;
+    bool child = false;
+    bool filtered = false;
+    int rounds = 5;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
-            console = false;
+        if (arg == "--goals") {
+            goals_only = true;
+        } else if (arg == "--kvt_child") {
+            child = true;
+        } else if (arg.rfind("--rounds=", 0) == 0) {
+            rounds = std::max(1, std::stoi(arg.substr(9)));
+        } else {
+            if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
+                console = false;
+            }
+            if (arg.rfind("--benchmark_filter=", 0) == 0) {
+                filtered = true;
+            }
+            rest.push_back(argv[i]);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    int rest_count = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    benchmark::Initialize(&rest_count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(rest_count, rest.data())) {
         return 1;
     }
-    if (!console) {
+    const std::string self = self_path(argv[0]);
+    if (child) {
+        TimeReporter times;
+        benchmark::RunSpecifiedBenchmarks(&times);
+    } else if (goals_only) {
+        print_goals(self, rounds);
+    } else if (!console) {
         benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
+    } else {
+        RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                          : benchmark::ConsoleReporter::OO_Tabular);
+        if (filtered) {
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+            reporter.print_ratios();
+        } else {
+            benchmark::RunSpecifiedBenchmarks(&reporter, "^list_");
+            reporter.print_ratios();
+            print_goals(self, rounds);
+        }
     }
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
-                                                      : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
     benchmark::Shutdown();
     return 0;
 }

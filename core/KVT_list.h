@@ -64,6 +64,8 @@ public:
 
 template <class T>
 std::string KVT_to_string(const KVTList<T>& x);
+template <class T>
+void KVT_append_text(std::string& out, const KVTList<T>& x);
 
 template <class T>
 T KVTList<T>::operator[](int n) const
@@ -114,17 +116,25 @@ KVTSet<int> inds(const KVTList<T>& x)
     return KVT_index_set(len(x));
 }
 
+// "<.e1,e2,...>." with no blanks, "<..>" when empty, appended to `out`.
+template <class T>
+void KVT_append_text(std::string& out, const KVTList<T>& x)
+{
+    out += "<.";
+    for (core_ln* p = x.first; p != nullptr; p = p->next) {
+        KVT_append_text(out, static_cast<KVTListNode<T>*>(p)->hd);
+        if (p->next != nullptr) {
+            out += ',';
+        }
+    }
+    out += ".>";
+}
+
 template <class T>
 std::string KVT_to_string(const KVTList<T>& x)
 {
-    std::string s = "<.";
-    for (core_ln* p = x.first; p != nullptr; p = p->next) {
-        s += KVT_to_string(static_cast<KVTListNode<T>*>(p)->hd);
-        if (p->next != nullptr) {
-            s += ',';
-        }
-    }
-    s += ".>";
+    std::string s;
+    KVT_append_text(s, x);
     return s;
 }
 

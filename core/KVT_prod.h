@@ -40,18 +40,25 @@ public:
     bool operator!=(const KVTProduct3& KVT_v) const { return !(*this == KVT_v); }
 };
 
-// "name(f1,f2,f3)", with no blanks and the field forms unchanged.
+// "name(f1,f2,f3)", with no blanks and the field forms unchanged, appended to `out`.
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+void KVT_append_text(std::string& out, const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
+{
+    out += NameFun();
+    out += '(';
+    KVT_append_text(out, KVT_v.KVT_f1);
+    out += ',';
+    KVT_append_text(out, KVT_v.KVT_f2);
+    out += ',';
+    KVT_append_text(out, KVT_v.KVT_f3);
+    out += ')';
+}
+
 template <class T1, class T2, class T3, KVT_cons_fun NameFun>
 std::string KVT_to_string(const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
 {
-    std::string s(NameFun());
-    s += '(';
-    s += KVT_to_string(KVT_v.KVT_f1);
-    s += ',';
-    s += KVT_to_string(KVT_v.KVT_f2);
-    s += ',';
-    s += KVT_to_string(KVT_v.KVT_f3);
-    s += ')';
+    std::string s;
+    KVT_append_text(s, KVT_v);
     return s;
 }
 

@@ -59,18 +59,25 @@ public:
 };
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
-// input_SetToken reads.
+// input_SetToken reads. Appended to `out`.
+template <class T>
+void KVT_append_text(std::string& out, const KVTSet<T>& s)
+{
+    out += '{';
+    for (core_sn* p = s.first; p != nullptr; p = p->next) {
+        KVT_append_text(out, static_cast<KVTSetNode<T>*>(p)->hd);
+        if (p->next != nullptr) {
+            out += ',';
+        }
+    }
+    out += '}';
+}
+
 template <class T>
 std::string KVT_to_string(const KVTSet<T>& s)
 {
-    std::string r = "{";
-    for (core_sn* p = s.first; p != nullptr; p = p->next) {
-        r += KVT_to_string(static_cast<KVTSetNode<T>*>(p)->hd);
-        if (p->next != nullptr) {
-            r += ',';
-        }
-    }
-    r += '}';
+    std::string r;
+    KVT_append_text(r, s);
     return r;
 }
 

@@ -44,6 +44,13 @@ inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); 
 // The text between two double quotes, nothing escaped.
 std::string KVT_string_to_string(const KVT_string& s);
 inline std::string KVT_to_string(const KVT_string& s) { return KVT_string_to_string(s); }
+// The same form appended to `out`.
+inline void KVT_append_text(std::string& out, const KVT_string& s)
+{
+    out += '"';
+    out += s.KVT_f1;
+    out += '"';
+}
 
 // The quoted form of a character: an apostrophe, the escape form of the
 // character, an apostrophe ('a', '\n', '\''). A plain char has the same form.

@@ -34,4 +34,17 @@ std::string KVT_to_string(char c);
 template <class T, std::enable_if_t<std::is_scalar<T>::value, int> = 0>
 std::string KVT_to_string(T) = delete;
 
+// Appends the text form of `v` to `out`. Lists, sets, records and texts have
+// their own forms that append in place, so a nested value's text is built in
+// one string, in time linear in its length. Any other type appends its
+// KVT_to_string. A module's own recursive type (a tree whose children are a
+// list of trees) gets a linear text form by defining its own
+// `void KVT_append_text(std::string&, const Tree&)` that appends its parts
+// through KVT_append_text, and a KVT_to_string that calls it.
+template <class T>
+void KVT_append_text(std::string& out, const T& v)
+{
+    out += KVT_to_string(v);
+}
+
 #endif

@@ -1,13 +1,57 @@
 // The list core: release, prepend, index, equality, concatenation and length.
 #include "core/core_list.h"
 
-void core_ln::down(core_ln* p)
+// Internal state sits in a named namespace, so that a module built as one unit
+// with the runtime may use the same names.
+namespace core_list_impl {
+
+// Whether a release is running on this thread, and the queue of nodes whose
+// count has reached zero but that wait for it to destroy them. Queued nodes
+// are linked through `next`; their holds on what follows are already dropped.
+thread_local bool releasing = false;
+thread_local core_ln* queue_first = nullptr;
+thread_local core_ln* queue_last = nullptr;
+
+} // namespace core_list_impl
+
+// The first release on a thread destroys its chain front to back. A release
+// that starts meanwhile, from an element's destructor, destroys nothing: it
+// drops its counts along the chain as far as they reach zero and queues those
+// nodes. The first release then destroys the queued nodes in queue order, which
+// may queue more. The stack stays the same whatever the nesting, and nothing
+// is allocated.
+void core_ln::release(core_ln* p) noexcept
 {
-    while (p != nullptr && --p->ref == 0) {
+    namespace impl = core_list_impl;
+    if (impl::releasing) {
+        core_ln* last = p;
+        while (last->next != nullptr && --last->next->ref == 0) {
+            last = last->next;
+        }
+        last->next = nullptr;
+        if (impl::queue_first == nullptr) {
+            impl::queue_first = p;
+        } else {
+            impl::queue_last->next = p;
+        }
+        impl::queue_last = last;
+        return;
+    }
+    impl::releasing = true;
+    for (;;) {
         core_ln* q = p->next;
         delete p;
+        if (q == nullptr || --q->ref != 0) {
+            break;
+        }
         p = q;
     }
+    while (impl::queue_first != nullptr) {
+        p = impl::queue_first;
+        impl::queue_first = p->next;
+        delete p;
+    }
+    impl::releasing = false;
 }
 
 core_list::core_list(core_ln* h, const core_list* t) : first(h)

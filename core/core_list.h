@@ -38,7 +38,18 @@ public:
             ++p->ref;
         }
     }
-    static void down(core_ln* p);
+    static void down(core_ln* p)
+    {
+        if (p != nullptr && --p->ref == 0) {
+            release(p);
+        }
+    }
+
+private:
+    // Destroys `p`, whose count has just reached zero, and whatever it alone
+    // held. Destructors do not throw; one that did would end the process here
+    // rather than leave a release half done.
+    static void release(core_ln* p) noexcept;
 };
 
 // A list value: one counted hold on its first node (none for the empty list).

@@ -7,6 +7,12 @@
 // module built as one unit with the runtime may use the same names.
 namespace core_set_impl {
 
+// Whether a clear is running on this thread, and the queue of nodes that wait
+// for it to release them, linked through `next`.
+thread_local bool releasing = false;
+thread_local core_sn* queue_first = nullptr;
+thread_local core_sn* queue_last = nullptr;
+
 void release_chain(core_sn* p)
 {
     while (p != nullptr) {
@@ -92,19 +98,47 @@ void core_set::remove_first()
     d->del();
 }
 
+// The first clear on a thread releases its chain front to back. A clear that
+// starts meanwhile, from an element's destructor, releases nothing: it queues
+// its chain, and the first clear releases the queued nodes in queue order,
+// which may queue more. So sets nested to any depth are released on the same
+// stack, and nothing is allocated.
 void core_set::clear()
 {
+    namespace impl = core_set_impl;
     if (count == 0) {
         return;
     }
     core_sn* p = first;
-    for (int i = 0; i < count; ++i) {
+    const int n = count;
+    count = 0;
+    first = nullptr;
+    if (impl::releasing) {
+        core_sn* last = p;
+        for (int i = 1; i < n; ++i) {
+            last = last->next;
+        }
+        last->next = nullptr;
+        if (impl::queue_first == nullptr) {
+            impl::queue_first = p;
+        } else {
+            impl::queue_last->next = p;
+        }
+        impl::queue_last = last;
+        return;
+    }
+    impl::releasing = true;
+    for (int i = 0; i < n; ++i) {
         core_sn* q = p->next;
         p->del();
         p = q;
     }
-    count = 0;
-    first = nullptr;
+    while (impl::queue_first != nullptr) {
+        p = impl::queue_first;
+        impl::queue_first = p->next;
+        p->del();
+    }
+    impl::releasing = false;
 }
 
 void core_set::assign(core_set* x, core_set* y)

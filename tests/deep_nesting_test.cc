@@ -1,0 +1,335 @@
+// Tests of values nested to any depth: release on a small stack, release order, no allocation, linear text
+// forms.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/KVT_list.h"
+#include "core/KVT_prod.h"
+#include "core/KVT_set.h"
+#include "core/KVT_text.h"
+#include "counting_heap.h"
+
+namespace {
+
+// A tree whose children are a list of trees, counting live instances and
+// logging the label of each one destroyed.
+struct Tree {
+    KVTList<Tree> kids;
+    int label = 0;
+
+    static inline long live = 0;
+    static inline std::vector<int>* log = nullptr;
+
+    Tree() { ++live; }
+    explicit Tree(int l, KVTList<Tree> k = KVTList<Tree>()) : kids(std::move(k)), label(l) { ++live; }
+    Tree(const Tree& o) : kids(o.kids), label(o.label) { ++live; }
+    Tree& operator=(const Tree&) = default;
+    ~Tree()
+    {
+        --live;
+        if (log != nullptr) {
+            log->push_back(label);
+        }
+    }
+    bool operator==(const Tree& o) const { return kids == o.kids; }
+};
+
+void KVT_append_text(std::string& out, const Tree& t) { KVT_append_text(out, t.kids); }
+
+std::string KVT_to_string(const Tree& t)
+{
+    std::string s;
+    KVT_append_text(s, t);
+    return s;
+}
+
+// A record holding a list of such records.
+const char* KVT_mk_Node_fun() { return "mk_Node"; }
+struct Node : KVTProduct3<int, KVTList<Node>, KVT_string, KVT_mk_Node_fun> {
+    static inline long live = 0;
+
+    Node() { ++live; }
+    Node(const Node& o) : KVTProduct3(o) { ++live; }
+    Node& operator=(const Node&) = default;
+    ~Node() { --live; }
+};
+
+// A set holding shelves, each a list of such sets. (A shelf declares its copy
+// and so has no move: a set node of a movable class type draws clang-tidy's
+// advice to take its element by value.)
+struct Bag;
+struct Shelf {
+    KVTList<Bag> bags;
+    Shelf() = default;
+    explicit Shelf(KVTList<Bag> b) : bags(std::move(b)) {}
+    Shelf(const Shelf&) = default;
+    Shelf& operator=(const Shelf&) = default;
+    ~Shelf() = default;
+    bool operator==(const Shelf& o) const { return bags == o.bags; }
+};
+
+struct Bag {
+    KVTSet<Shelf> parts;
+    static inline long live = 0;
+
+    Bag() { ++live; }
+    Bag(const Bag& o) : parts(o.parts) { ++live; }
+    Bag& operator=(const Bag&) = default;
+    ~Bag() { --live; }
+    bool operator==(const Bag& o) const { return parts == o.parts; }
+};
+
+std::string KVT_to_string(const Bag& b) { return KVT_to_string(b.parts); }
+std::string KVT_to_string(const Shelf& s) { return KVT_to_string(s.bags); }
+
+// A set holding sets of its own kind.
+struct Nest {
+    KVTSet<Nest> inner;
+    static inline long live = 0;
+
+    Nest() { ++live; }
+    Nest(const Nest& o) : inner(o.inner) { ++live; }
+    Nest& operator=(const Nest&) = default;
+    ~Nest() { --live; }
+    bool operator==(const Nest& o) const { return inner == o.inner; }
+};
+
+constexpr int deep = 1000000;
+constexpr std::size_t small_stack = std::size_t{256} * 1024;
+
+// Runs `f` on a new thread whose stack is `small_stack` bytes.
+void on_small_stack(std::function<void()> f)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, small_stack), 0);
+    pthread_t thread;
+    auto run = [](void* p) -> void* {
+        (*static_cast<std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attr);
+}
+
+// Each value is nested `deep` levels, built level by level, then released on
+// the small stack; every instance must be gone and every block returned.
+TEST(DeepRelease, EveryKindOfNestingIsReleasedOnASmallStack)
+{
+    const long blocks = heap::balance();
+    {
+        Tree t;
+        for (int i = 0; i < deep; ++i) {
+            const Tree u(i, KVTList<Tree>(t, KVTList<Tree>()));
+            t = u;
+        }
+        EXPECT_EQ(Tree::live, deep + 1);
+        on_small_stack([&t] { t.kids = KVTList<Tree>(); });
+        EXPECT_EQ(Tree::live, 1);
+    }
+    {
+        Node n;
+        for (int i = 0; i < deep; ++i) {
+            Node m;
+            m.KVT_f1 = i;
+            m.KVT_f2 = KVTList<Node>(n, KVTList<Node>());
+            n = m;
+        }
+        on_small_stack([&n] { n.KVT_f2 = KVTList<Node>(); });
+        EXPECT_EQ(Node::live, 1);
+    }
+    {
+        Bag b;
+        for (int i = 0; i < deep; ++i) {
+            Bag c;
+            c.parts.insert(Shelf(KVTList<Bag>(b, KVTList<Bag>())));
+            b = c;
+        }
+        on_small_stack([&b] { b.parts.clear(); });
+        EXPECT_EQ(Bag::live, 1);
+    }
+    {
+        Nest n;
+        for (int i = 0; i < deep; ++i) {
+            // The element goes in empty and takes over n's set, so that no
+            // level is copied.
+            Nest m;
+            m.inner.insert(Nest());
+            static_cast<KVTSetNode<Nest>*>(m.inner.first)->hd.inner = std::move(n.inner);
+            n.inner = std::move(m.inner);
+        }
+        on_small_stack([&n] { n.inner.clear(); });
+        EXPECT_EQ(Nest::live, 1);
+    }
+    EXPECT_EQ(heap::balance(), blocks);
+}
+
+// Release asks for no storage, so running out of memory cannot stop it half
+// way: with every allocation set to fail, a flat and a nested release succeed.
+TEST(DeepRelease, AsksForNoStorage)
+{
+    KVTList<int> flat;
+    for (int i = 0; i < 1000; ++i) {
+        flat = KVTList<int>(i, flat);
+    }
+    Tree t;
+    for (int i = 0; i < 1000; ++i) {
+        const Tree u(i, KVTList<Tree>(t, KVTList<Tree>(t, KVTList<Tree>())));
+        t = u;
+    }
+    const long allocations = heap::allocations;
+    heap::seen = 0;
+    heap::fail_at = 1;
+    flat = KVTList<int>();
+    t.kids = KVTList<Tree>();
+    heap::fail_at = 0;
+    EXPECT_EQ(heap::seen, 0);
+    EXPECT_EQ(heap::allocations, allocations);
+    EXPECT_EQ(Tree::live, 1);
+}
+
+// The labels of the trees destroyed when `l`, the only holder of its nodes, is emptied.
+std::vector<int> release_order(KVTList<Tree>&& l)
+{
+    std::vector<int> order;
+    order.reserve(64);
+    Tree::log = &order;
+    l = KVTList<Tree>();
+    Tree::log = nullptr;
+    return order;
+}
+
+KVTList<Tree> list_of(std::vector<Tree> ts)
+{
+    KVTList<Tree> l;
+    for (auto t = ts.rbegin(); t != ts.rend(); ++t) {
+        l = KVTList<Tree>(*t, l);
+    }
+    return l;
+}
+
+// A chain is released front to back; lists released by its elements wait until
+// it is done, and are then released in the order their holders were destroyed,
+// each front to back.
+TEST(DeepRelease, ReleasesTheOuterChainFirstThenTheListsItsElementsHeld)
+{
+    EXPECT_EQ(release_order(list_of({Tree(1), Tree(2), Tree(3)})), (std::vector<int>{1, 2, 3}));
+    // a1's list is still held by a1, so the copy of a1 goes but its child stays.
+    const Tree a1(11, list_of({Tree(111)}));
+    KVTList<Tree> l = list_of({Tree(1, list_of({a1, Tree(12)})), Tree(2, list_of({Tree(21)}))});
+    EXPECT_EQ(release_order(std::move(l)), (std::vector<int>{1, 2, 11, 12, 21}));
+    EXPECT_EQ(KVT_to_string(a1), "<.<..>.>");
+}
+
+// The nodes of a chain shared with a list outside stay: a nested release stops
+// at the first node still held, as the outer one does.
+TEST(DeepRelease, KeepsASharedSuffixOfANestedList)
+{
+    const KVTList<Tree> tail = list_of({Tree(5), Tree(6)});
+    const long before = Tree::live;
+    {
+        KVTList<Tree> l(Tree(1, KVTList<Tree>(Tree(4), tail)), KVTList<Tree>());
+        EXPECT_EQ(len(l), 1);
+        EXPECT_EQ(Tree::live, before + 2);
+    }
+    EXPECT_EQ(Tree::live, before);
+    EXPECT_EQ(len(tail), 2);
+    EXPECT_EQ(KVT_to_string(tail), "<.<..>,<..>.>");
+}
+
+// An element whose destructor builds and drops lists of its own while a
+// release is running: those are released too, before the release returns.
+struct Busy {
+    static inline long live = 0;
+    Busy() { ++live; }
+    Busy(const Busy&) { ++live; }
+    Busy& operator=(const Busy&) = default;
+    ~Busy()
+    {
+        KVTList<KVTList<int>> scratch;
+        for (int i = 0; i < 3; ++i) {
+            scratch = KVTList<KVTList<int>>(KVTList<int>(i, KVTList<int>()), scratch);
+        }
+        --live;
+    }
+    bool operator==(const Busy&) const { return true; }
+};
+
+TEST(DeepRelease, ReleasesListsThatDestructorsMakeDuringARelease)
+{
+    const long blocks = heap::balance();
+    {
+        KVTList<Busy> l;
+        for (int i = 0; i < 10; ++i) {
+            l = KVTList<Busy>(Busy(), l);
+        }
+    }
+    EXPECT_EQ(Busy::live, 0);
+    EXPECT_EQ(heap::balance(), blocks);
+}
+
+std::string nested_form(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i) {
+        s += "<.";
+    }
+    s += "<..>";
+    for (int i = 0; i < depth; ++i) {
+        s += ".>";
+    }
+    return s;
+}
+
+TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
+{
+    typedef KVTProduct3<int, KVTList<KVT_string>, KVTSet<int>, KVT_mk_Node_fun> Rec;
+    KVTSet<int> s;
+    s.insert(1);
+    s.insert(2);
+    const KVTList<KVT_string> words(
+        KVT_string("a"), KVTList<KVT_string>(KVT_string(""), KVTList<KVT_string>()));
+    Bag bag;
+    bag.parts.insert(Shelf());
+    bag.parts.insert(Shelf(KVTList<Bag>(Bag(), KVTList<Bag>())));
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {KVT_to_string(KVTList<KVTList<int>>()), "<..>"},
+        {KVT_to_string(KVTList<KVTList<int>>(KVTList<int>(3, KVTList<int>()), KVTList<KVTList<int>>())),
+            "<.<.3.>.>"},
+        {KVT_to_string(Rec(-4, words, s)), "mk_Node(-4,<.\"a\",\"\".>,{2,1})"},
+        {KVT_to_string(KVTList<Rec>(Rec(0, KVTList<KVT_string>(), KVTSet<int>()), KVTList<Rec>())),
+            "<.mk_Node(0,<..>,{}).>"},
+        {KVT_to_string(bag), "{<.{}.>,<..>}"},
+        {KVT_to_string(Tree()), "<..>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected);
+    }
+    std::string out = "x=";
+    KVT_append_text(out, words);
+    EXPECT_EQ(out, "x=<.\"a\",\"\".>");
+}
+
+TEST(NestedTextForm, OfATenThousandLevelTree)
+{
+    constexpr int depth = 10000;
+    Tree t;
+    for (int i = 0; i < depth; ++i) {
+        const Tree u(i, KVTList<Tree>(t, KVTList<Tree>()));
+        t = u;
+    }
+    EXPECT_EQ(KVT_to_string(t), nested_form(depth));
+}
+
+} // namespace
