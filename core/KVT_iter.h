@@ -1,0 +1,50 @@
+// Read-only forward iterators over the node chains of typed lists and sets.
+#ifndef KVT_ITER_H
+#define KVT_ITER_H
+
+#include <cstddef>
+#include <iterator>
+
+// Walks a chain of typed nodes (KVTListNode<T> or KVTSetNode<T>) along `next`
+// and yields a reference to the element held in each node. It holds a plain
+// pointer to the node: iterating copies no element and changes no count. An
+// iterator stays valid while its node is held, by the list or set it came from
+// or by any list that shares the node; a set's iterators end with the set or
+// with the removal of their node.
+template <class Node, class T>
+class KVT_chain_iterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    constexpr KVT_chain_iterator() noexcept = default;
+    // At `p`, a node of the chain taken as a Node; null is the end.
+    template <class Link>
+    explicit KVT_chain_iterator(const Link* p) noexcept : node(static_cast<const Node*>(p))
+    {
+    }
+
+    reference operator*() const noexcept { return node->hd; }
+    pointer operator->() const noexcept { return &node->hd; }
+    KVT_chain_iterator& operator++() noexcept
+    {
+        node = static_cast<const Node*>(node->next);
+        return *this;
+    }
+    KVT_chain_iterator operator++(int) noexcept
+    {
+        KVT_chain_iterator r = *this;
+        ++*this;
+        return r;
+    }
+    bool operator==(const KVT_chain_iterator& y) const noexcept { return node == y.node; }
+    bool operator!=(const KVT_chain_iterator& y) const noexcept { return node != y.node; }
+
+private:
+    const Node* node = nullptr;
+};
+
+#endif
