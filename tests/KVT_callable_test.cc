@@ -203,6 +203,8 @@ TEST_F(CallableTest, OnePredicateServesACharacterSetAndATextAlike)
     EXPECT_TRUE(allt(is_vowel, KVT_string(std::string("eau"))));
     EXPECT_EQ(applied, 6);
     EXPECT_EQ(KVT_chooset(is_vowel, word).KVT_f1, 'u');
+    // The specified form over a character set, with a function taking the element by value.
+    EXPECT_TRUE(alls_char_form([](KVT_char c) { return c.KVT_f1 != 'x'; }, elems(word)));
     EXPECT_TRUE(exists1t(is_vowel, KVT_string(std::string("xaax"))));
 }
 
