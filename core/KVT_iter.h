@@ -1,4 +1,4 @@
-// Read-only forward iterators over the node chains of typed lists and sets.
+// Forward iterators over the node chains of typed lists and sets, and the walk that quantifies over them.
 #ifndef KVT_ITER_H
 #define KVT_ITER_H
 
@@ -46,5 +46,24 @@ public:
 private:
     const Node* node = nullptr;
 };
+
+namespace kvt_impl {
+
+// Whether `pred` holds for every element of `r`, in its iteration order,
+// stopping at the first element for which it is false: the one walk behind
+// both forms of `alls`. The element is handed over as the node's own const T&;
+// a predicate that takes T by value gets its copy.
+template <class Pred, class Range>
+bool all_in(Pred& pred, const Range& r)
+{
+    for (const auto& x : r) {
+        if (!pred(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kvt_impl
 
 #endif

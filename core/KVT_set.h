@@ -91,29 +91,12 @@ std::string KVT_to_string(const KVTSet<T>& s)
     return r;
 }
 
-namespace kvt_impl {
-
-// The one walk behind both forms of `alls`. The element is handed over as the
-// node's own const T&; a predicate that takes T by value gets its copy.
-template <class Pred, class T>
-bool all_of_set(Pred& pred, const KVTSet<T>& s)
-{
-    for (const T& x : s) {
-        if (!pred(x)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace kvt_impl
-
 // True when `pred` holds for every element, tested in enumeration order; stops
 // at the first element for which it is false.
 template <class T>
 bool alls(bool (*pred)(T), const KVTSet<T>& s)
 {
-    return kvt_impl::all_of_set(pred, s);
+    return kvt_impl::all_in(pred, s);
 }
 
 // The same for any callable taking a T (by value or by const reference), such
@@ -121,7 +104,7 @@ bool alls(bool (*pred)(T), const KVTSet<T>& s)
 template <class Pred, class T>
 bool alls(Pred&& pred, const KVTSet<T>& s)
 {
-    return kvt_impl::all_of_set(pred, s);
+    return kvt_impl::all_in(pred, s);
 }
 
 // Builds the index set {1, ..., n} (empty for n <= 0). Its members are distinct

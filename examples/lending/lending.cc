@@ -162,12 +162,14 @@ Register give_back(int book, const Register& r)
     return r;
 }
 
+// The ledger's double quantifier over positions, with the context captured
+// instead of kept in static variables.
 bool is_newest_first(const Register& r)
 {
-    return alls(
-        [&r](
-            int i) { return alls([&r, i](int j) { return i >= j || r[i].KVT_f3 >= r[j].KVT_f3; }, inds(r)); },
-        inds(r));
+    const KVTSet<int> positions = inds(r);
+    const auto no_older_than_later
+        = [&](int i) { return alls([&](int j) { return j <= i || r[i].KVT_f3 >= r[j].KVT_f3; }, positions); };
+    return alls(no_older_than_later, positions);
 }
 
 KVTSet<int> books_out(const Register& r)
