@@ -21,12 +21,15 @@ bool isin(const KVT_char& c, const KVT_string& s);
 // The walks behind the quantifiers, the choice and the comprehension. The
 // function-pointer forms and the forms for any callable both run these, so a
 // callable is applied exactly as often and in the same order as a function.
+// They are explicit loops rather than std::all_of and std::any_of, which
+// promise neither the order of the applications nor that the callable is not
+// copied.
 namespace kvt_impl {
 
 template <class Pred>
 bool all_chars(Pred& pred, const KVT_string& s)
 {
-    for (char c : s.KVT_f1) {
+    for (char c : s.KVT_f1) { // NOLINT(readability-use-anyofallof)
         if (!pred(KVT_char(c))) {
             return false;
         }
@@ -37,7 +40,7 @@ bool all_chars(Pred& pred, const KVT_string& s)
 template <class Pred>
 bool some_char(Pred& pred, const KVT_string& s)
 {
-    for (char c : s.KVT_f1) {
+    for (char c : s.KVT_f1) { // NOLINT(readability-use-anyofallof)
         if (pred(KVT_char(c))) {
             return true;
         }

@@ -52,11 +52,12 @@ namespace kvt_impl {
 // Whether `pred` holds for every element of `r`, in its iteration order,
 // stopping at the first element for which it is false: the one walk behind
 // both forms of `alls`. The element is handed over as the node's own const T&;
-// a predicate that takes T by value gets its copy.
+// a predicate that takes T by value gets its copy. An explicit loop: std::all_of
+// promises neither the order of the applications nor that `pred` is not copied.
 template <class Pred, class Range>
 bool all_in(Pred& pred, const Range& r)
 {
-    for (const auto& x : r) {
+    for (const auto& x : r) { // NOLINT(readability-use-anyofallof)
         if (!pred(x)) {
             return false;
         }

@@ -19,11 +19,18 @@ protected:
 
 Ints elements(const KVTList<int>& l) { return Ints(l.begin(), l.end()); }
 
-TEST_F(BraceListTest, AListHoldsTheItemsInWrittenOrderOneNodeEach)
+template <class Op>
+long allocations_made(Op op)
 {
     const long before = heap::allocations;
-    const KVTList<int> l{1, 2, 3};
-    EXPECT_EQ(heap::allocations - before, 3);
+    op();
+    return heap::allocations - before;
+}
+
+TEST_F(BraceListTest, AListHoldsTheItemsInWrittenOrderOneNodeEach)
+{
+    KVTList<int> l;
+    EXPECT_EQ(allocations_made([&l] { l = KVTList<int>{1, 2, 3}; }), 3);
     EXPECT_EQ(KVT_to_string(l), "<.1,2,3.>");
     for (const core_ln* p = l.first; p != nullptr; p = p->next) {
         EXPECT_EQ(p->ref, 1);
@@ -73,7 +80,7 @@ TEST_F(BraceListTest, BracesAreElementsWhenEveryItemConvertsToTheElementType)
     const KVTList<KVTList<int>> nested{{1, 2}, {}};
     const KVTList<KVTList<int>> tail_of_lists{a};
 
-    struct Case {
+    const struct Case {
         const char* what;
         std::string got;
         const char* expected;

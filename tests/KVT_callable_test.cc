@@ -235,8 +235,10 @@ TEST_F(CallableTest, CallablesAreNeitherCopiedNorGivenCopies)
     Counted::reset();
     EXPECT_TRUE(alls([](const Counted& c) { return c.v > 0; }, counted));
     EXPECT_EQ(Counted::copies, 0);
-    bool (*const by_value)(Counted) = [](Counted c) { return c.v > 0; };
-    EXPECT_TRUE(alls(by_value, counted)); // the specified form: each element by value
+    // The specified form's predicate takes each element by value.
+    bool (*const by_value)(Counted)
+        = [](Counted c) { return c.v > 0; }; // NOLINT(performance-unnecessary-value-param)
+    EXPECT_TRUE(alls(by_value, counted));
     EXPECT_EQ(Counted::copies, 3);
 }
 

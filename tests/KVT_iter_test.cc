@@ -93,6 +93,7 @@ TEST_F(IterationTest, AnIteratorOverATailWalksTheSharedNodes)
     const std::int32_t ref = t.first->ref;
     EXPECT_EQ(&*t.begin(), &*std::next(l.begin()));
     EXPECT_TRUE(std::next(t.begin(), 2) == l.end());
+    // cppcheck-suppress knownConditionTrueFalse ; the walks above must not have counted
     EXPECT_EQ(t.first->ref, ref);
 }
 
