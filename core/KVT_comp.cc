@@ -20,61 +20,21 @@ KVTSet<KVT_char> elems(const KVT_string& s)
 
 bool isin(const KVT_char& c, const KVT_string& s) { return s.KVT_f1.find(c.KVT_f1) != std::string::npos; }
 
-bool allt(bool (*pred)(const KVT_char&), const KVT_string& s)
-{
-    bool r = true;
-    for (auto i = s.KVT_f1.begin(); r && i != s.KVT_f1.end(); ++i) {
-        r = pred(KVT_char(*i));
-    }
-    return r;
-}
+bool allt(bool (*pred)(const KVT_char&), const KVT_string& s) { return kvt_impl::all_chars(pred, s); }
 
-bool existst(bool (*pred)(const KVT_char&), const KVT_string& s)
-{
-    bool r = false;
-    for (auto i = s.KVT_f1.begin(); !r && i != s.KVT_f1.end(); ++i) {
-        r = pred(KVT_char(*i));
-    }
-    return r;
-}
+bool existst(bool (*pred)(const KVT_char&), const KVT_string& s) { return kvt_impl::some_char(pred, s); }
 
 bool exists1t(bool (*pred)(const KVT_char&), const KVT_string& s)
 {
-    int count = 0;
-    KVT_char candidate;
-    for (auto i = s.KVT_f1.begin(); count <= 1 && i != s.KVT_f1.end(); ++i) {
-        const KVT_char a(*i);
-        if (pred(a)) {
-            if (count == 0) {
-                candidate = a;
-                count = 1;
-            } else if (!(a == candidate)) {
-                ++count;
-            }
-        }
-    }
-    return count == 1;
+    return kvt_impl::one_char_value(pred, s);
 }
 
 KVT_char KVT_chooset(bool (*pred)(const KVT_char&), const KVT_string& s)
 {
-    for (char c : s.KVT_f1) {
-        const KVT_char a(c);
-        if (pred(a)) {
-            return a;
-        }
-    }
-    KVT_fail("Choose from empty text");
+    return kvt_impl::first_char(pred, s);
 }
 
 KVT_string KVT_comptt(KVT_char (*g)(const KVT_char&), bool (*p)(const KVT_char&), const KVT_string& s)
 {
-    KVT_string r;
-    for (char c : s.KVT_f1) {
-        const KVT_char a(c);
-        if (p(a)) {
-            r.KVT_f1 += g(a).KVT_f1;
-        }
-    }
-    return r;
+    return kvt_impl::comprehension(g, p, s);
 }

@@ -2,9 +2,11 @@
 #ifndef KVT_LIST_H
 #define KVT_LIST_H
 
+#include <initializer_list>
 #include <istream>
 #include <string>
 
+#include "core/KVT_iter.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"
 #include "core/core_list.h"
@@ -27,14 +29,34 @@ public:
 // A persistent list of T. A value is one counted reference to its first node:
 // copying, assigning, prepending and tails share nodes and copy no element;
 // only `+` copies, and only its left operand. Lists never change once built.
+// Iteration runs from the head and yields references to the elements in their
+// nodes, valid while any list holds those nodes.
+//
+// Braces whose items all convert to T are the elements: KVTList<int>{1, 2, 3}
+// is <.1,2,3.>, and KVTList<KVTList<int>>{a, b} has the two elements a and b.
+// To prepend, write parentheses: KVTList<int>(1, tl).
 template <class T>
 class KVTList : public core_list {
 public:
+    using value_type = T;
+    using const_iterator = KVT_chain_iterator<KVTListNode<T>, T>;
+    using iterator = const_iterator;
+
     constexpr KVTList() noexcept = default;
     KVTList(const KVTList& x) = default;
     KVTList(KVTList&& x) noexcept = default;
     // Prepend: one new node for `hd` before the shared nodes of `tl`.
     KVTList(const T& hd, const KVTList& tl) : core_list(new KVTListNode<T>(hd), &tl) {}
+    // The elements in written order, one new node each. If a node cannot be
+    // made, the nodes made so far are released by the list's destructor.
+    KVTList(std::initializer_list<T> items)
+    {
+        core_ln** tail = &first;
+        for (const T& x : items) {
+            *tail = new KVTListNode<T>(x);
+            tail = &(*tail)->next;
+        }
+    }
     // Takes over the count that `p` carries.
     explicit KVTList(core_ln* p) { first = p; }
 
@@ -60,6 +82,9 @@ public:
     // A copy of the n-th element from 1; n <= 1 selects the first. Fatal on the
     // empty list and past the end.
     T operator[](int n) const;
+
+    const_iterator begin() const noexcept { return const_iterator(first); }
+    const_iterator end() const noexcept { return const_iterator(); }
 };
 
 template <class T>

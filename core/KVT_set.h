@@ -2,9 +2,11 @@
 #ifndef KVT_SET_H
 #define KVT_SET_H
 
+#include <initializer_list>
 #include <istream>
 #include <string>
 
+#include "core/KVT_iter.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
 
@@ -25,12 +27,25 @@ public:
 // copies deeply and releases its nodes when it goes away. Beside the core's
 // pointer forms (`a + &b` gives a new `core_set*` that the caller deletes),
 // the comparisons and the algebra take typed sets by reference and return
-// results by value (`a + b` gives a KVTSet<T>).
+// results by value (`a + b` gives a KVTSet<T>). Iteration follows the
+// enumeration order and yields references to the elements in their nodes.
 template <class T>
 class KVTSet : public core_set {
 public:
+    using value_type = T;
+    using const_iterator = KVT_chain_iterator<KVTSetNode<T>, T>;
+    using iterator = const_iterator;
+
     constexpr KVTSet() noexcept = default;
     explicit KVTSet(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
+    // As if each item were inserted in written order: {1, 2, 3, 2} enumerates
+    // 3, 2, 1, and the node made for the repeated 2 is released.
+    KVTSet(std::initializer_list<T> items)
+    {
+        for (const T& x : items) {
+            insert(x);
+        }
+    }
 
     using core_set::insert;
     // Inserts a new node holding a copy of `v` (nothing when `v` is present).
@@ -56,6 +71,9 @@ public:
     KVTSet operator*(const KVTSet& y) const { return KVTSet(intersection(y)); }
     KVTSet operator+(const KVTSet& y) const { return KVTSet(set_union(y)); }
     KVTSet operator%(const KVTSet& y) const { return KVTSet(difference(y)); }
+
+    const_iterator begin() const noexcept { return const_iterator(first); }
+    const_iterator end() const noexcept { return const_iterator(); }
 };
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
@@ -86,11 +104,15 @@ std::string KVT_to_string(const KVTSet<T>& s)
 template <class T>
 bool alls(bool (*pred)(T), const KVTSet<T>& s)
 {
-    bool r = true;
-    for (core_sn* p = s.first; p != nullptr && r; p = p->next) {
-        r = pred(static_cast<KVTSetNode<T>*>(p)->hd);
-    }
-    return r;
+    return kvt_impl::all_in(pred, s);
+}
+
+// The same for any callable taking a T (by value or by const reference), such
+// as a lambda with captures. The callable is used in place, never copied.
+template <class Pred, class T>
+bool alls(Pred&& pred, const KVTSet<T>& s)
+{
+    return kvt_impl::all_in(pred, s);
 }
 
 // Builds the index set {1, ..., n} (empty for n <= 0). Its members are distinct

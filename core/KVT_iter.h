@@ -1,0 +1,70 @@
+// Forward iterators over the node chains of typed lists and sets, and the walk that quantifies over them.
+#ifndef KVT_ITER_H
+#define KVT_ITER_H
+
+#include <cstddef>
+#include <iterator>
+
+// Walks a chain of typed nodes (KVTListNode<T> or KVTSetNode<T>) along `next`
+// and yields a reference to the element held in each node. It holds a plain
+// pointer to the node: iterating copies no element and changes no count. An
+// iterator stays valid while its node is held, by the list or set it came from
+// or by any list that shares the node; a set's iterators end with the set or
+// with the removal of their node.
+template <class Node, class T>
+class KVT_chain_iterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    constexpr KVT_chain_iterator() noexcept = default;
+    // At `p`, a node of the chain taken as a Node; null is the end.
+    template <class Link>
+    explicit KVT_chain_iterator(const Link* p) noexcept : node(static_cast<const Node*>(p))
+    {
+    }
+
+    reference operator*() const noexcept { return node->hd; }
+    pointer operator->() const noexcept { return &node->hd; }
+    KVT_chain_iterator& operator++() noexcept
+    {
+        node = static_cast<const Node*>(node->next);
+        return *this;
+    }
+    KVT_chain_iterator operator++(int) noexcept
+    {
+        KVT_chain_iterator r = *this;
+        ++*this;
+        return r;
+    }
+    bool operator==(const KVT_chain_iterator& y) const noexcept { return node == y.node; }
+    bool operator!=(const KVT_chain_iterator& y) const noexcept { return node != y.node; }
+
+private:
+    const Node* node = nullptr;
+};
+
+namespace kvt_impl {
+
+// Whether `pred` holds for every element of `r`, in its iteration order,
+// stopping at the first element for which it is false: the one walk behind
+// both forms of `alls`. The element is handed over as the node's own const T&;
+// a predicate that takes T by value gets its copy. An explicit loop: std::all_of
+// promises neither the order of the applications nor that `pred` is not copied.
+template <class Pred, class Range>
+bool all_in(Pred& pred, const Range& r)
+{
+    for (const auto& x : r) { // NOLINT(readability-use-anyofallof)
+        if (!pred(x)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace kvt_impl
+
+#endif

@@ -1,0 +1,57 @@
+// The lending register module: loans of books kept newest first, fines, and the readers of their printed
+// forms.
+#ifndef LENDING_H
+#define LENDING_H
+
+#include <istream>
+
+#include "core/KVT_typs.h"
+
+const char* KVT_mk_Loan_fun();
+const char* KVT_mk_Fine_fun();
+
+// A loan: the book's number, the borrower, the day it was lent.
+typedef KVTProduct3<int, KVT_string, int, KVT_mk_Loan_fun> Loan;
+// A fine on a book kept too long: the book's number, the amount, whether it is paid.
+typedef KVTProduct3<int, double, bool, KVT_mk_Fine_fun> Fine;
+// The loans, newest first: a persistent list, so every register value a
+// caller keeps stays as it was while later ones share its loans.
+typedef KVTList<Loan> Register;
+
+// Days a book may be kept, and the fine for each day beyond them.
+constexpr int loan_days = 14;
+constexpr double fine_per_day = 0.25;
+
+// The register with the loan of `book` to `borrower` on `day` in front. Warns
+// when the book is already out, the borrower's name is not a name, or the day
+// comes before the newest loan's, and lends all the same.
+Register lend(int book, const KVT_string& borrower, int day, const Register& r);
+// The register without the loan of `book`: the loans before it are copied, the
+// ones after it shared. Warns when the book is not out.
+Register give_back(int book, const Register& r);
+// Every position's day is at least the next position's.
+bool is_newest_first(const Register& r);
+
+KVTSet<int> books_out(const Register& r);
+// The first letter of every borrower's name.
+KVTSet<KVT_char> initials(const Register& r);
+// The fines owed on `today`, in the register's order: one per book out longer than loan_days.
+KVTList<Fine> fines(const Register& r, int today);
+// The fines with the one on `book` marked paid.
+KVTList<Fine> pay(int book, const KVTList<Fine>& f);
+
+// Letters and blanks only, with a capital somewhere.
+bool is_name(const KVT_string& s);
+// The capitals of a name, in order: "Grace Hopper" gives "GH".
+KVT_string monogram(const KVT_string& s);
+// The first vowel of a name; fatal when it has none.
+KVT_char first_vowel(const KVT_string& s);
+
+// Readers of the printed forms. Each reads one value and sets the stream's
+// fail state when the input is not such a value.
+Register read_register(std::istream& is);
+KVTList<Fine> read_fines(std::istream& is);
+KVTList<int> read_numbers(std::istream& is);
+KVTSet<int> read_number_set(std::istream& is);
+
+#endif

@@ -1,0 +1,104 @@
+// Death tests of the set core's preconditions, which debug builds check with assertions naming the broken
+// one.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/KVT_set.h"
+
+namespace {
+
+#ifndef NDEBUG
+
+// Gives `s` the elements 2 and 1 (enumerated in that order).
+void fill(KVTSet<int>& s)
+{
+    s.insert(1);
+    s.insert(2);
+}
+
+TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* message;
+    } cases[] = {
+        {"== with null", [] { (void)(KVTSet<int>() == static_cast<core_set*>(nullptr)); },
+            "set comparison with a null set"},
+        {"!= with null", [] { (void)(KVTSet<int>() != static_cast<core_set*>(nullptr)); },
+            "set comparison with a null set"},
+        {"<= with null", [] { (void)(KVTSet<int>() <= static_cast<core_set*>(nullptr)); },
+            "set comparison with a null set"},
+        {"< with null", [] { (void)(KVTSet<int>() < static_cast<core_set*>(nullptr)); },
+            "set comparison with a null set"},
+        {"* with null",
+            [] {
+                KVTSet<int> s;
+                fill(s);
+                delete (s * static_cast<core_set*>(nullptr));
+            },
+            "set algebra with a null set"},
+        {"+ with null", [] { delete (KVTSet<int>() + static_cast<core_set*>(nullptr)); },
+            "set algebra with a null set"},
+        {"% with null", [] { delete (KVTSet<int>() % static_cast<core_set*>(nullptr)); },
+            "set algebra with a null set"},
+        {"assign to null",
+            [] {
+                KVTSet<int> s;
+                s.assign(nullptr, &s);
+            },
+            "assign needs two sets"},
+        {"assign from null",
+            [] {
+                KVTSet<int> s;
+                s.assign(&s, nullptr);
+            },
+            "assign needs two sets"},
+        {"remove_first on an empty set", [] { KVTSet<int>().remove_first(); },
+            "remove_first on an empty set"},
+        {"remove_next of the last node",
+            [] {
+                KVTSet<int> s;
+                fill(s);
+                s.remove_next(s.first->next);
+            },
+            "remove_next needs a node with a successor"},
+        {"remove_next of no node", [] { KVTSet<int>().remove_next(nullptr); },
+            "remove_next needs a node with a successor"},
+        // The literal picks the core's pointer form: the typed form would need a
+        // conversion from nullptr to a set, and there is none.
+        {"typed set == nullptr", [] { (void)(KVTSet<int>() == nullptr); }, "set comparison with a null set"},
+        {"typed set != nullptr", [] { (void)(KVTSet<int>() != nullptr); }, "set comparison with a null set"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_DEATH(k.run(), k.message) << k.what;
+    }
+}
+
+// The same operations with their preconditions met do not stop.
+TEST(SetPreconditions, OperationsWithTheirPreconditionsMetGoOn)
+{
+    KVTSet<int> s;
+    fill(s);
+    KVTSet<int> t(s);
+    EXPECT_TRUE(s == &t);
+    EXPECT_FALSE(s < &t);
+    delete (s + &t);
+    s.assign(&t, &s);
+    s.remove_next(s.first);
+    s.remove_first();
+    EXPECT_EQ(s.count, 0);
+}
+
+#else
+
+TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
+{
+    GTEST_SKIP() << "assertions are compiled out (NDEBUG)";
+}
+
+#endif
+
+} // namespace
