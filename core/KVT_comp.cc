@@ -20,21 +20,21 @@ KVTSet<KVT_char> elems(const KVT_string& s)
 
 bool isin(const KVT_char& c, const KVT_string& s) { return s.KVT_f1.find(c.KVT_f1) != std::string::npos; }
 
-bool allt(bool (*pred)(const KVT_char&), const KVT_string& s) { return kvt_impl::all_chars(pred, s); }
+bool allt(bool (*pred)(const KVT_char&), const KVT_string& s) { return KVT_impl::all_chars(pred, s); }
 
-bool existst(bool (*pred)(const KVT_char&), const KVT_string& s) { return kvt_impl::some_char(pred, s); }
+bool existst(bool (*pred)(const KVT_char&), const KVT_string& s) { return KVT_impl::some_char(pred, s); }
 
 bool exists1t(bool (*pred)(const KVT_char&), const KVT_string& s)
 {
-    return kvt_impl::one_char_value(pred, s);
+    return KVT_impl::one_char_value(pred, s);
 }
 
 KVT_char KVT_chooset(bool (*pred)(const KVT_char&), const KVT_string& s)
 {
-    return kvt_impl::first_char(pred, s);
+    return KVT_impl::first_char(pred, s);
 }
 
 KVT_string KVT_comptt(KVT_char (*g)(const KVT_char&), bool (*p)(const KVT_char&), const KVT_string& s)
 {
-    return kvt_impl::comprehension(g, p, s);
+    return KVT_impl::comprehension(g, p, s);
 }

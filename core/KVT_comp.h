@@ -24,7 +24,7 @@ bool isin(const KVT_char& c, const KVT_string& s);
 // They are explicit loops rather than std::all_of and std::any_of, which
 // promise neither the order of the applications nor that the callable is not
 // copied.
-namespace kvt_impl {
+namespace KVT_impl {
 
 template <class Pred>
 bool all_chars(Pred& pred, const KVT_string& s)
@@ -94,7 +94,7 @@ KVT_string comprehension(G& g, P& p, const KVT_string& s)
     return r;
 }
 
-} // namespace kvt_impl
+} // namespace KVT_impl
 
 // The quantifiers visit the characters in text order and stop as soon as the
 // result is known; each character is handed over as a fresh KVT_char. Each
@@ -104,14 +104,14 @@ bool allt(bool (*pred)(const KVT_char&), const KVT_string& s);
 template <class Pred>
 bool allt(Pred&& pred, const KVT_string& s)
 {
-    return kvt_impl::all_chars(pred, s);
+    return KVT_impl::all_chars(pred, s);
 }
 
 bool existst(bool (*pred)(const KVT_char&), const KVT_string& s);
 template <class Pred>
 bool existst(Pred&& pred, const KVT_string& s)
 {
-    return kvt_impl::some_char(pred, s);
+    return KVT_impl::some_char(pred, s);
 }
 
 // Exactly one distinct character value satisfies `pred`.
@@ -119,7 +119,7 @@ bool exists1t(bool (*pred)(const KVT_char&), const KVT_string& s);
 template <class Pred>
 bool exists1t(Pred&& pred, const KVT_string& s)
 {
-    return kvt_impl::one_char_value(pred, s);
+    return KVT_impl::one_char_value(pred, s);
 }
 
 // The first character that satisfies `pred`; fatal "Choose from empty text" when none does.
@@ -127,7 +127,7 @@ KVT_char KVT_chooset(bool (*pred)(const KVT_char&), const KVT_string& s);
 template <class Pred>
 KVT_char KVT_chooset(Pred&& pred, const KVT_string& s)
 {
-    return kvt_impl::first_char(pred, s);
+    return KVT_impl::first_char(pred, s);
 }
 
 // The text of g(a) for every character a of `s` with p(a), in text order; g
@@ -136,7 +136,7 @@ KVT_string KVT_comptt(KVT_char (*g)(const KVT_char&), bool (*p)(const KVT_char&)
 template <class G, class P>
 KVT_string KVT_comptt(G&& g, P&& p, const KVT_string& s)
 {
-    return kvt_impl::comprehension(g, p, s);
+    return KVT_impl::comprehension(g, p, s);
 }
 
 #endif

@@ -47,7 +47,7 @@ private:
     const Node* node = nullptr;
 };
 
-namespace kvt_impl {
+namespace KVT_impl {
 
 // Whether `pred` holds for every element of `r`, in its iteration order,
 // stopping at the first element for which it is false: the one walk behind
@@ -65,6 +65,6 @@ bool all_in(Pred& pred, const Range& r)
     return true;
 }
 
-} // namespace kvt_impl
+} // namespace KVT_impl
 
 #endif

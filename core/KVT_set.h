@@ -104,7 +104,7 @@ std::string KVT_to_string(const KVTSet<T>& s)
 template <class T>
 bool alls(bool (*pred)(T), const KVTSet<T>& s)
 {
-    return kvt_impl::all_in(pred, s);
+    return KVT_impl::all_in(pred, s);
 }
 
 // The same for any callable taking a T (by value or by const reference), such
@@ -112,7 +112,7 @@ bool alls(bool (*pred)(T), const KVTSet<T>& s)
 template <class Pred, class T>
 bool alls(Pred&& pred, const KVTSet<T>& s)
 {
-    return kvt_impl::all_in(pred, s);
+    return KVT_impl::all_in(pred, s);
 }
 
 // Builds the index set {1, ..., n} (empty for n <= 0). Its members are distinct

@@ -3,6 +3,7 @@
 #define KVT_TYPS_H
 
 #include "core/KVT_comp.h"
+#include "core/KVT_iter.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_prod.h"
