@@ -8,7 +8,7 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 cmake -S . -B "$work/runtime" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=OFF
-cmake --build "$work/runtime" --target kvt_runtime
+cmake --build "$work/runtime" --target kvt_runtime kvt_runtime_shared
 cmake --install "$work/runtime" --prefix "$prefix"
 
 # Two units, linked against the installed library.
