@@ -71,10 +71,10 @@ int hex_worth(int c)
     return -1;
 }
 
-// Called from a handler while the stream buffer's exception is in flight: as
-// the stream's own reads do, set badbit and rethrow only when the stream's
-// exception mask holds badbit.
-void buffer_threw(std::istream& is)
+// After the stream buffer threw, set badbit as the stream's own reads do; they
+// rethrow only when the exception mask holds badbit, so the caller's handler
+// rethrows when this returns true.
+bool buffer_threw(std::istream& is)
 {
     const bool rethrow = (is.exceptions() & std::ios_base::badbit) != 0;
     try {
@@ -82,9 +82,7 @@ void buffer_threw(std::istream& is)
     } catch (...) {
         // The mask asked for some other bit; the stream's reads swallow that too.
     }
-    if (rethrow) {
-        throw;
-    }
+    return rethrow;
 }
 
 // What `get` leaves when it found no character: at the end of input eofbit and
@@ -106,7 +104,9 @@ int get_formatted(std::istream& is)
     try {
         c = is.rdbuf()->sbumpc();
     } catch (...) {
-        buffer_threw(is);
+        if (buffer_threw(is)) {
+            throw;
+        }
         return none; // `>>` sets nothing more
     }
     if (c == none) {
@@ -138,7 +138,9 @@ char get_digits(std::istream& is)
             value = (value * base + static_cast<unsigned>(w)) & 0xFFU;
         }
     } catch (...) {
-        buffer_threw(is);
+        if (buffer_threw(is)) {
+            throw;
+        }
         threw = true;
     }
     if (threw || c == none) {
@@ -185,7 +187,9 @@ void KVT_fetch_token(std::istream& KVT_is, KVT_input_token_type& KVT_token, char
             }
         }
     } catch (...) {
-        impl::buffer_threw(KVT_is);
+        if (impl::buffer_threw(KVT_is)) {
+            throw;
+        }
         threw = true;
     }
     // A name or operator needs a character after it: without one the stream

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KVT_typs.h"
@@ -745,8 +746,8 @@ class DeviceBuffer : public std::streambuf {
 public:
     static constexpr std::size_t never = static_cast<std::size_t>(-1);
 
-    DeviceBuffer(const std::string& text, std::size_t chunk, std::size_t fail_at)
-        : text_(text), chunk_(chunk), fail_at_(fail_at)
+    DeviceBuffer(std::string text, std::size_t chunk, std::size_t fail_at)
+        : text_(std::move(text)), chunk_(chunk), fail_at_(fail_at)
     {
         char* p = text_.data();
         setg(p, p, p + limit(0));
