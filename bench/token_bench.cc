@@ -125,8 +125,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the median, reported after the runs, is the one kept.
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type == Run::RT_Iteration || median) && !r.error_occurred) {
                 record(r.benchmark_name(), r.GetAdjustedRealTime());
             }
         }
@@ -156,7 +158,7 @@ public:
     }
 
 private:
-    // Names look like "product<Reader>/1024".
+    // Names look like "product<Reader>/1024", a median "product<Reader>/1024_median".
     void record(const std::string& name, double time)
     {
         const auto open = name.find('<');
