@@ -1,8 +1,15 @@
-// Token reader benchmarks: product and list tokens read from long in-memory inputs, in bytes per second.
+// Token reader benchmarks: product and list tokens against a plain get() loop over the same bytes, with a
+// table of their time ratios after the run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "core/KVT_typs.h"
 
@@ -21,16 +28,43 @@ std::string repeat_to(const std::string& piece, std::size_t size)
 }
 
 // Names, operators and punctuation, as a product's text form has them.
-void tokens_product(benchmark::State& state)
+std::string product_input(std::size_t size)
 {
-    const std::string input = repeat_to(
-        "mk_Transaction( date ,<= desc_1,`amount'2 )\n", static_cast<std::size_t>(state.range(0)));
+    return repeat_to("mk_Transaction( date ,<= desc_1,`amount'2 )\n", size);
+}
+
+// List punctuation: "<.", "," and ".>", blanks between.
+std::string list_input(std::size_t size) { return repeat_to("<. , , .> ", size); }
+
+// What each benchmark reads its input with: the token reader, or one get()
+// per character, the least a reader that goes through the stream can cost.
+enum Via { Reader, GetLoop };
+
+// Reads the whole input one character at a time with get(); returns the characters' sum.
+long long get_loop(std::istringstream& is)
+{
+    long long sum = 0;
+    char c = 0;
+    while (is.get(c)) {
+        sum += c;
+    }
+    return sum;
+}
+
+template <Via via>
+void product(benchmark::State& state)
+{
+    const std::string input = product_input(static_cast<std::size_t>(state.range(0)));
     std::istringstream is(input);
     char buf[KVT_buf_size];
     long long tokens = 0;
     for (auto _ : state) {
         is.clear();
         is.seekg(0);
+        if (via == GetLoop) {
+            benchmark::DoNotOptimize(get_loop(is));
+            continue;
+        }
         KVT_input_token_type token = it_error;
         for (;;) {
             KVT_fetch_token(is, token, buf);
@@ -42,18 +76,25 @@ void tokens_product(benchmark::State& state)
         benchmark::DoNotOptimize(buf[0]);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(input.size()));
-    state.counters["tokens"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+    if (via == Reader) {
+        state.counters["tokens"]
+            = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+    }
     state.SetComplexityN(state.range(0));
 }
 
-// List punctuation: "<.", "," and ".>", blanks between.
-void tokens_list(benchmark::State& state)
+template <Via via>
+void list(benchmark::State& state)
 {
-    const std::string input = repeat_to("<. , , .> ", static_cast<std::size_t>(state.range(0)));
+    const std::string input = list_input(static_cast<std::size_t>(state.range(0)));
     std::istringstream is(input);
     for (auto _ : state) {
         is.clear();
         is.seekg(0);
+        if (via == GetLoop) {
+            benchmark::DoNotOptimize(get_loop(is));
+            continue;
+        }
         ListToken token = lt_error;
         do {
             input_ListToken(is, token);
@@ -70,7 +111,98 @@ void sizes(benchmark::internal::Benchmark* b)
     b->RangeMultiplier(8)->Range(1 << 10, 1 << 20)->Complexity()->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(tokens_product)->Apply(sizes);
-BENCHMARK(tokens_list)->Apply(sizes);
+BENCHMARK_TEMPLATE(product, Reader)->Apply(sizes);
+BENCHMARK_TEMPLATE(product, GetLoop)->Apply(sizes);
+BENCHMARK_TEMPLATE(list, Reader)->Apply(sizes);
+BENCHMARK_TEMPLATE(list, GetLoop)->Apply(sizes);
+
+// The console output, then the ratio of the token reader's time to the get()
+// loop's for every kind of token and size that ran for both.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the median, reported after the runs, is the one kept.
+        for (const Run& r : runs) {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type == Run::RT_Iteration || median) && !r.error_occurred) {
+                record(r.benchmark_name(), r.GetAdjustedRealTime());
+            }
+        }
+    }
+
+    void print_ratios() const
+    {
+        if (times_.empty()) {
+            return;
+        }
+        std::ostream& out = GetOutputStream();
+        char line[128];
+        out << "\nRatio of time, token reader / get() loop over the same bytes (1.00 = as fast):\n";
+        std::snprintf(line, sizeof line, "%-10s %8s %10s\n", "tokens", "bytes", "/get()");
+        out << line;
+        for (const auto& [key, kinds] : times_) {
+            const auto reader = kinds.find("Reader");
+            const auto loop = kinds.find("GetLoop");
+            if (reader == kinds.end() || loop == kinds.end()) {
+                continue;
+            }
+            std::snprintf(line, sizeof line, "%-10s %8lld %10.2f\n", key.first.c_str(), key.second,
+                reader->second / loop->second);
+            out << line;
+        }
+        out.flush();
+    }
+
+private:
+    // Names look like "product<Reader>/1024", a median "product<Reader>/1024_median".
+    void record(const std::string& name, double time)
+    {
+        const auto open = name.find('<');
+        const auto close = name.find('>');
+        const auto slash = name.find('/');
+        if (open == std::string::npos || close == std::string::npos || slash == std::string::npos
+            || close < open || slash < close) {
+            return;
+        }
+        const std::string tokens = name.substr(0, open);
+        const std::string via = name.substr(open + 1, close - open - 1);
+        const long long n = std::stoll(name.substr(slash + 1));
+        times_[{tokens, n}][via] = time;
+    }
+
+    std::map<std::pair<std::string, long long>, std::map<std::string, double>> times_;
+};
 
 } // namespace
+
+// With the console format (the default) the ratios follow the usual table, in
+// colour on a terminal; any other --benchmark_format runs plainly, without them.
+int main(int argc, char** argv)
+{
+    bool console = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
+            console = false;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    if (!console) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
+                                                      : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,20 +1,15 @@
 // The reader of map punctuation.
 #include "core/KVT_map.h"
 
+#include "core/core_io.h"
+
 void input_MapToken(std::istream& s, MapToken& t)
 {
-    char c = 0;
-    s >> c;
-    switch (c) {
+    switch (core_io_impl::get_formatted(s)) {
     case '[': t = mt_open_map; break;
     case ']': t = mt_close_map; break;
     case ',': t = mt_enumeration_separator; break;
-    case '+': {
-        char d = 0;
-        s >> d;
-        t = d == '>' ? mt_maps_to : mt_error;
-        break;
-    }
+    case '+': t = core_io_impl::get_formatted(s) == '>' ? mt_maps_to : mt_error; break;
     default: t = mt_error; break;
     }
 }

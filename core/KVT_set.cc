@@ -23,9 +23,7 @@ KVTSet<int> KVT_index_set(int n)
 
 void input_SetToken(std::istream& s, SetToken& t)
 {
-    char c = 0;
-    s >> c;
-    switch (c) {
+    switch (core_io_impl::get_formatted(s)) {
     case '{': t = st_open_set; break;
     case '}': t = st_close_set; break;
     case ',': t = st_enumeration_separator; break;

@@ -1,51 +1,46 @@
 // The product token reader and the escape-digit readers.
 #include "core/core_io.h"
 
+#include <streambuf>
+#include <string>
+
+// Every reader takes its first character through the stream's sentry, as
+// `>>` or `get` would, and the rest straight from the stream buffer: a
+// character that ends a token is looked at (sgetc) and left there rather than
+// read and pushed back. Each failure sets the stream's state exactly as the
+// sequence of `>>`, `get` and `putback` calls that the readers stand for would.
+namespace core_io_impl {
 namespace {
+
+using traits = std::char_traits<char>;
+constexpr int none = -1;
+static_assert(traits::eof() == none, "the readers report 'no character' as the end-of-input code");
 
 // Character classes of the classic locale, ASCII only, so that codes of 128
 // and above belong to none and no negative `char` meets <cctype>.
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_start(char c) { return is_letter(c) || c == '`'; }
-bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '`'; }
-
-int hex_worth(char c)
+constexpr bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_name_start(int c) { return is_letter(c) || c == '`'; }
+constexpr bool is_name_char_slow(int c)
 {
-    if (is_digit(c)) {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '`';
 }
 
-// Reads a run of digits in base `base`, keeping the value modulo 256.
-char get_digits(std::istream& is, unsigned base)
-{
-    unsigned value = 0;
-    char c = 0;
-    is.get(c);
-    while (!is.fail()) {
-        int w = base == 8 ? (is_digit(c) ? c - '0' : -1) : hex_worth(c);
-        if (w < 0) {
-            break;
+// The later characters of a name as a table over 0 to 255, as the name loop
+// tests every character it reads.
+struct NameChars {
+    bool later[256] = {};
+    constexpr NameChars()
+    {
+        for (int c = 0; c < 256; ++c) {
+            later[c] = is_name_char_slow(c);
         }
-        value = (value * base + static_cast<unsigned>(w)) & 0xFFU;
-        is.get(c);
     }
-    if (!is.fail()) {
-        is.putback(c);
-    }
-    return static_cast<char>(value);
-}
+};
+constexpr NameChars name_chars;
+bool is_name_char(int c) { return c >= 0 && name_chars.later[c]; }
 
-} // namespace
-
+// The seven operator characters % * + - / < >.
 bool KVT_isop(char c)
 {
     switch (c) {
@@ -60,52 +55,154 @@ bool KVT_isop(char c)
     }
 }
 
+int oct_worth(int c) { return is_digit(c) ? c - '0' : -1; }
+
+int hex_worth(int c)
+{
+    if (is_digit(c)) {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// After the stream buffer threw, set badbit as the stream's own reads do; they
+// rethrow only when the exception mask holds badbit, so the caller's handler
+// rethrows when this returns true.
+bool buffer_threw(std::istream& is)
+{
+    const bool rethrow = (is.exceptions() & std::ios_base::badbit) != 0;
+    try {
+        is.setstate(std::ios_base::badbit);
+    } catch (...) {
+        // The mask asked for some other bit; the stream's reads swallow that too.
+    }
+    return rethrow;
+}
+
+// What `get` leaves when it found no character: at the end of input eofbit and
+// failbit, after a throwing buffer (badbit already set) failbit.
+void get_found_none(std::istream& is, bool threw)
+{
+    is.setstate(threw ? std::ios_base::failbit : std::ios_base::eofbit | std::ios_base::failbit);
+}
+
+} // namespace
+
+int get_formatted(std::istream& is)
+{
+    const std::istream::sentry ok(is);
+    if (!ok) {
+        return none;
+    }
+    int c = none;
+    try {
+        c = is.rdbuf()->sbumpc();
+    } catch (...) {
+        if (buffer_threw(is)) {
+            throw;
+        }
+        return none; // `>>` sets nothing more
+    }
+    if (c == none) {
+        is.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+    }
+    return c;
+}
+
+namespace {
+
+// Reads a run of digits worth 0 to base - 1 (`worth` gives -1 for any other
+// character), keeping the value modulo 256; the character after the run is
+// left unread. On a stream that has already failed the sentry adds failbit
+// and nothing is read.
+template <unsigned base, int (*worth)(int)>
+char get_digits(std::istream& is)
+{
+    const std::istream::sentry ok(is, true);
+    if (!ok) {
+        return 0;
+    }
+    std::streambuf* const sb = is.rdbuf();
+    unsigned value = 0;
+    int c = none;
+    bool threw = false;
+    try {
+        c = sb->sgetc();
+        for (int w = 0; c != none && (w = worth(c)) >= 0; c = sb->snextc()) {
+            value = (value * base + static_cast<unsigned>(w)) & 0xFFU;
+        }
+    } catch (...) {
+        if (buffer_threw(is)) {
+            throw;
+        }
+        threw = true;
+    }
+    if (threw || c == none) {
+        get_found_none(is, threw);
+    }
+    return static_cast<char>(value);
+}
+
+} // namespace
+} // namespace core_io_impl
+
 void KVT_fetch_token(std::istream& KVT_is, KVT_input_token_type& KVT_token, char* KVT_buf)
 {
-    char c = 0;
-    KVT_is >> c;
-    if (c == '(') {
-        KVT_token = it_open_paren;
+    namespace impl = core_io_impl;
+    const int first = impl::get_formatted(KVT_is);
+    switch (first) {
+    case '(': KVT_token = it_open_paren; return;
+    case ')': KVT_token = it_close_paren; return;
+    case ',': KVT_token = it_comma; return;
+    default: break;
+    }
+    const bool op = first != impl::none && impl::KVT_isop(static_cast<char>(first));
+    if (!op && !impl::is_name_start(first)) {
+        KVT_token = it_error; // also when nothing was read
         return;
     }
-    if (c == ')') {
-        KVT_token = it_close_paren;
-        return;
-    }
-    if (c == ',') {
-        KVT_token = it_comma;
-        return;
-    }
+    std::streambuf* const sb = KVT_is.rdbuf();
     int n = 0;
-    bool too_long = false;
-    if (KVT_isop(c)) {
-        KVT_buf[n++] = c;
-        KVT_is.get(c);
-        if (!KVT_is.fail() && c == '=') {
-            KVT_buf[n++] = c;
-            KVT_is.get(c);
-        }
-    } else if (is_name_start(c)) {
-        KVT_buf[n++] = c;
-        while (KVT_is.get(c) && is_name_char(c)) {
-            if (n < KVT_buf_size - 1) {
-                KVT_buf[n++] = c;
-            } else {
-                too_long = true;
+    KVT_buf[n++] = static_cast<char>(first);
+    int c = impl::none;
+    bool threw = false;
+    try {
+        c = sb->sgetc();
+        if (op) {
+            if (c == '=') {
+                KVT_buf[n++] = '=';
+                c = sb->snextc();
+            }
+        } else {
+            for (; c != impl::none && impl::is_name_char(c); c = sb->snextc()) {
+                if (n < KVT_buf_size) {
+                    KVT_buf[n++] = static_cast<char>(c);
+                }
             }
         }
-    } else {
-        KVT_token = it_error;
-        return;
+    } catch (...) {
+        if (impl::buffer_threw(KVT_is)) {
+            throw;
+        }
+        threw = true;
     }
-    if (KVT_is.fail()) {
+    // A name or operator needs a character after it: without one the stream
+    // is left in the bad state alone, so that the caller's later reads fail.
+    if (threw || c == impl::none) {
+        impl::get_found_none(KVT_is, threw);
         KVT_is.clear(std::ios_base::badbit);
         KVT_buf[0] = 0;
         KVT_token = it_error;
         return;
     }
-    KVT_is.putback(c);
-    if (too_long) {
+    // A name too long for the buffer (n reached KVT_buf_size) is refused.
+    if (n == KVT_buf_size) {
         KVT_buf[0] = 0;
         KVT_token = it_error;
         return;
@@ -123,5 +220,11 @@ bool KVT_streq(const char* a, const char* b)
     return *a == *b;
 }
 
-char KVT_get_oct(std::istream& KVT_is) { return get_digits(KVT_is, 8); }
-char KVT_get_hex(std::istream& KVT_is) { return get_digits(KVT_is, 16); }
+char KVT_get_oct(std::istream& KVT_is)
+{
+    return core_io_impl::get_digits<8, core_io_impl::oct_worth>(KVT_is);
+}
+char KVT_get_hex(std::istream& KVT_is)
+{
+    return core_io_impl::get_digits<16, core_io_impl::hex_worth>(KVT_is);
+}

@@ -18,15 +18,30 @@ namespace kvt_fuzz {
 
 // A read-only stream buffer over the input bytes that tells how many have been
 // consumed. Push-back of the character just read only steps back; nothing is
-// ever written into the bytes.
+// ever written into the bytes. A trickling source hands out one byte per
+// refill, as a slow device would, so that every read meets a buffer boundary.
 class ByteSource : public std::streambuf {
 public:
-    ByteSource(const std::uint8_t* data, std::size_t size)
+    ByteSource(const std::uint8_t* data, std::size_t size, bool trickle) : end_(size), trickle_(trickle)
     {
         char* p = const_cast<char*>(reinterpret_cast<const char*>(data));
-        setg(p, p, p + size);
+        setg(p, p, p + (trickle && size > 0 ? 1 : size));
     }
     std::size_t consumed() const { return static_cast<std::size_t>(gptr() - eback()); }
+
+protected:
+    int_type underflow() override
+    {
+        if (!trickle_ || consumed() == end_) {
+            return traits_type::eof();
+        }
+        setg(eback(), gptr(), gptr() + 1);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::size_t end_;
+    bool trickle_;
 };
 
 // The character classes of the token syntax, written out on their own so that
@@ -93,8 +108,8 @@ struct Expected {
 // One pass of readers over one input, each call checked against the model.
 class Pass {
 public:
-    Pass(const std::uint8_t* data, std::size_t size, bool skip_blanks)
-        : d_(data), n_(size), src_(data, size), is_(&src_)
+    Pass(const std::uint8_t* data, std::size_t size, bool skip_blanks, bool trickle = false)
+        : d_(data), n_(size), trickle_(trickle), src_(data, size, trickle), is_(&src_)
     {
         if (!skip_blanks) {
             is_.unsetf(std::ios_base::skipws);
@@ -369,12 +384,14 @@ private:
     {
         if (fault_.empty()) {
             fault_ = std::string(reader_names[r]) + " at offset " + std::to_string(offset)
-                + ((is_.flags() & std::ios_base::skipws) ? "" : " (white space not skipped)") + ": " + what;
+                + ((is_.flags() & std::ios_base::skipws) ? "" : " (white space not skipped)")
+                + (trickle_ ? " (one byte per refill)" : "") + ": " + what;
         }
     }
 
     const std::uint8_t* d_;
     std::size_t n_;
+    bool trickle_;
     ByteSource src_;
     std::istream is_;
     GuardedBuffer gb_;
@@ -382,7 +399,8 @@ private:
 };
 
 // Every reader alone over the whole input, then the readers in turns with and
-// without white-space skipping. Returns the first broken property, or "".
+// without white-space skipping, and in turns from a trickling source. Returns
+// the first broken property, or "".
 inline std::string check_token_readers(const std::uint8_t* data, std::size_t size)
 {
     for (int r = -1; r < reader_count; ++r) {
@@ -391,7 +409,8 @@ inline std::string check_token_readers(const std::uint8_t* data, std::size_t siz
             return fault;
         }
     }
-    return Pass(data, size, false).run(-1);
+    std::string fault = Pass(data, size, false).run(-1);
+    return fault.empty() ? Pass(data, size, true, true).run(-1) : fault;
 }
 
 } // namespace kvt_fuzz
