@@ -1,6 +1,8 @@
 // The integer set instance, index sets and the reader of set punctuation.
 #include "core/KVT_set.h"
 
+#include "core/core_io.h"
+
 template class KVTSetNode<int>;
 template class KVTSet<int>;
 template bool alls<int>(bool (*)(int), const KVTSet<int>&);

@@ -61,8 +61,11 @@ fi
 # A reader that takes the first line: it gets that line, the program writes
 # nothing on standard error and ends normally or by SIGPIPE, whichever the
 # timing gives.
-first=$("$program" 2>"$err" </dev/null | head -1)
-rc=${PIPESTATUS[0]}
+first=$({
+  "$program" 2>"$err" </dev/null
+  echo $? >"$scratch/head_status"
+} | head -1)
+rc=$(cat "$scratch/head_status")
 if [ "$first" != "$(head -1 "$expected")" ]; then
   fail "head -1: got '$first'"
 elif [ "$rc" -ne 0 ] && [ "$rc" -ne 141 ]; then

@@ -22,14 +22,14 @@ for f in include/kvt/core/KVT_typs.h include/kvt/core/KVT_typs.cc include/kvt/co
   fi
 done
 
-if ! readelf -d "$prefix/lib/libkvt_runtime.so" | grep -q 'SONAME.*\[libkvt_runtime\.so\.1\]'; then
+if ! readelf -d "$prefix/lib/libkvt_runtime.so" | grep 'SONAME.*\[libkvt_runtime\.so\.1\]' >/dev/null; then
   echo "the shared runtime has no soname libkvt_runtime.so.1" >&2
   exit 1
 fi
 cmp gdb/kvt_printers.py "$prefix/share/kvt/gdb/kvt_printers.py"
 # Both libraries carry the gdb printers for auto-loading.
 for lib in libkvt_runtime.a libkvt_runtime.so.1; do
-  if ! readelf -W -S "$prefix/lib/$lib" | grep -q '\.debug_gdb_scripts'; then
+  if ! readelf -W -S "$prefix/lib/$lib" | grep '\.debug_gdb_scripts' >/dev/null; then
     echo "$lib has no .debug_gdb_scripts section" >&2
     exit 1
   fi
@@ -61,7 +61,7 @@ read -r -a cflags <<<"$(pkg-config --cflags kvt_runtime)"
 read -r -a libs <<<"$(pkg-config --libs kvt_runtime)"
 c++ -std=c++17 -Wall -Wextra -Werror examples/records/records.cc "${cflags[@]}" "${libs[@]}" \
   -Wl,-rpath,"$prefix/lib" -o "$work/records_pkg_config"
-if ! readelf -d "$work/records_pkg_config" | grep -q 'NEEDED.*libkvt_runtime\.so\.1'; then
+if ! readelf -d "$work/records_pkg_config" | grep 'NEEDED.*libkvt_runtime\.so\.1' >/dev/null; then
   echo "records_pkg_config does not use the shared runtime" >&2
   status=1
 fi
