@@ -12,12 +12,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
 
 namespace {
@@ -522,66 +522,13 @@ BENCHMARK_TEMPLATE(goal_release, FormerRelease)
 BENCHMARK(nested_text_form)->Arg(10000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(nested_release)->Arg(250000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The console output, then the ratio of the runtime's list to each baseline
-// for every operation and size that ran for all three.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                record(r.benchmark_name(), r.GetAdjustedRealTime());
-            }
-        }
-    }
-
-    void print_ratios() const
-    {
-        if (times_.empty()) {
-            return;
-        }
-        std::ostream& out = GetOutputStream();
-        char line[128];
-        out << "\nRatio of time, runtime list / baseline (1.00 = as fast):\n";
-        std::snprintf(
-            line, sizeof line, "%-14s %8s %12s %12s\n", "operation", "n", "/plain cell", "/shared_ptr");
-        out << line;
-        for (const auto& [key, kinds] : times_) {
-            const auto kvt = kinds.find("Kvt");
-            const auto plain = kinds.find("PlainList");
-            const auto shared = kinds.find("SharedList");
-            if (kvt == kinds.end() || plain == kinds.end() || shared == kinds.end()) {
-                continue;
-            }
-            std::snprintf(line, sizeof line, "%-14s %8lld %12.2f %12.2f\n", key.first.c_str(), key.second,
-                kvt->second / plain->second, kvt->second / shared->second);
-            out << line;
-        }
-        out.flush();
-    }
-
-private:
-    // Names look like "list_walk<Kvt>/1024" or "list_walk<Kvt>/1024/manual_time".
-    void record(const std::string& name, double time)
-    {
-        const auto open = name.find('<');
-        const auto close = name.find('>');
-        const auto slash = name.find('/');
-        if (open == std::string::npos || close == std::string::npos || slash == std::string::npos
-            || close < open || slash < close) {
-            return;
-        }
-        const std::string op = name.substr(0, open);
-        const std::string kind = name.substr(open + 1, close - open - 1);
-        const long long n = std::stoll(name.substr(slash + 1));
-        times_[{op, n}][kind] = time;
-    }
-
-    std::map<std::pair<std::string, long long>, std::map<std::string, double>> times_;
-};
+// The ratio of the runtime's list to each baseline for every operation and
+// size that ran for all three.
+bench::RatioTable ratio_table()
+{
+    return {"Ratio of time, runtime list / baseline (1.00 = as fast):", "operation", 14, "n", 8, 12, "Kvt",
+        {{"PlainList", "/plain cell"}, {"SharedList", "/shared_ptr"}}};
+}
 
 // A child's reporter: one line "name seconds-per-iteration" per run, nothing else.
 class TimeReporter : public benchmark::BenchmarkReporter {
@@ -806,8 +753,7 @@ int main(int argc, char** argv)
     } else if (!console) {
         benchmark::RunSpecifiedBenchmarks();
     } else {
-        RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
-                                                          : benchmark::ConsoleReporter::OO_Tabular);
+        bench::RatioReporter reporter(bench::console_options(), ratio_table());
         if (filtered) {
             benchmark::RunSpecifiedBenchmarks(&reporter);
             reporter.print_ratios();

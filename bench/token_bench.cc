@@ -2,15 +2,10 @@
 // table of their time ratios after the run.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
-#include <ostream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <utility>
-#include <vector>
 
+#include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
 
 namespace {
@@ -116,66 +111,13 @@ BENCHMARK_TEMPLATE(product, GetLoop)->Apply(sizes);
 BENCHMARK_TEMPLATE(list, Reader)->Apply(sizes);
 BENCHMARK_TEMPLATE(list, GetLoop)->Apply(sizes);
 
-// The console output, then the ratio of the token reader's time to the get()
-// loop's for every kind of token and size that ran for both.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median, reported after the runs, is the one kept.
-        for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if ((r.run_type == Run::RT_Iteration || median) && !r.error_occurred) {
-                record(r.benchmark_name(), r.GetAdjustedRealTime());
-            }
-        }
-    }
-
-    void print_ratios() const
-    {
-        if (times_.empty()) {
-            return;
-        }
-        std::ostream& out = GetOutputStream();
-        char line[128];
-        out << "\nRatio of time, token reader / get() loop over the same bytes (1.00 = as fast):\n";
-        std::snprintf(line, sizeof line, "%-10s %8s %10s\n", "tokens", "bytes", "/get()");
-        out << line;
-        for (const auto& [key, kinds] : times_) {
-            const auto reader = kinds.find("Reader");
-            const auto loop = kinds.find("GetLoop");
-            if (reader == kinds.end() || loop == kinds.end()) {
-                continue;
-            }
-            std::snprintf(line, sizeof line, "%-10s %8lld %10.2f\n", key.first.c_str(), key.second,
-                reader->second / loop->second);
-            out << line;
-        }
-        out.flush();
-    }
-
-private:
-    // Names look like "product<Reader>/1024", a median "product<Reader>/1024_median".
-    void record(const std::string& name, double time)
-    {
-        const auto open = name.find('<');
-        const auto close = name.find('>');
-        const auto slash = name.find('/');
-        if (open == std::string::npos || close == std::string::npos || slash == std::string::npos
-            || close < open || slash < close) {
-            return;
-        }
-        const std::string tokens = name.substr(0, open);
-        const std::string via = name.substr(open + 1, close - open - 1);
-        const long long n = std::stoll(name.substr(slash + 1));
-        times_[{tokens, n}][via] = time;
-    }
-
-    std::map<std::pair<std::string, long long>, std::map<std::string, double>> times_;
-};
+// The ratio of the token reader's time to the get() loop's for every kind of
+// token and size that ran for both.
+bench::RatioTable ratio_table()
+{
+    return {"Ratio of time, token reader / get() loop over the same bytes (1.00 = as fast):", "tokens", 10,
+        "bytes", 8, 10, "Reader", {{"GetLoop", "/get()"}}};
+}
 
 } // namespace
 
@@ -199,8 +141,7 @@ int main(int argc, char** argv)
         benchmark::Shutdown();
         return 0;
     }
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0 ? benchmark::ConsoleReporter::OO_Defaults
-                                                      : benchmark::ConsoleReporter::OO_Tabular);
+    bench::RatioReporter reporter(bench::console_options(), ratio_table());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     benchmark::Shutdown();

@@ -1,16 +1,15 @@
 // The list core: release, prepend, index, equality, concatenation and length.
 #include "core/core_list.h"
 
+#include "core/core_release.h"
+
 // Internal state sits in a named namespace, so that a module built as one unit
 // with the runtime may use the same names.
 namespace core_list_impl {
 
-// Whether a release is running on this thread, and the queue of nodes whose
-// count has reached zero but that wait for it to destroy them. Queued nodes
-// are linked through `next`; their holds on what follows are already dropped.
-thread_local bool releasing = false;
-thread_local core_ln* queue_first = nullptr;
-thread_local core_ln* queue_last = nullptr;
+// List nodes whose count has reached zero while a release runs; their holds
+// on what follows are already dropped.
+thread_local KVT_impl::release_queue<core_ln> pending;
 
 } // namespace core_list_impl
 
@@ -22,22 +21,16 @@ thread_local core_ln* queue_last = nullptr;
 // is allocated.
 void core_ln::release(core_ln* p) noexcept
 {
-    namespace impl = core_list_impl;
-    if (impl::releasing) {
+    KVT_impl::release_queue<core_ln>& pending = core_list_impl::pending;
+    if (pending.running) {
         core_ln* last = p;
         while (last->next != nullptr && --last->next->ref == 0) {
             last = last->next;
         }
-        last->next = nullptr;
-        if (impl::queue_first == nullptr) {
-            impl::queue_first = p;
-        } else {
-            impl::queue_last->next = p;
-        }
-        impl::queue_last = last;
+        pending.push(p, last);
         return;
     }
-    impl::releasing = true;
+    pending.running = true;
     for (;;) {
         core_ln* q = p->next;
         delete p;
@@ -46,12 +39,10 @@ void core_ln::release(core_ln* p) noexcept
         }
         p = q;
     }
-    while (impl::queue_first != nullptr) {
-        p = impl::queue_first;
-        impl::queue_first = p->next;
+    while ((p = pending.pop()) != nullptr) {
         delete p;
     }
-    impl::releasing = false;
+    pending.running = false;
 }
 
 core_list::core_list(core_ln* h, const core_list* t) : first(h)

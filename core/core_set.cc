@@ -3,15 +3,14 @@
 
 #include <cassert>
 
+#include "core/core_release.h"
+
 // Internal helpers sit in a named namespace and are called qualified, so that a
 // module built as one unit with the runtime may use the same names.
 namespace core_set_impl {
 
-// Whether a clear is running on this thread, and the queue of nodes that wait
-// for it to release them, linked through `next`.
-thread_local bool releasing = false;
-thread_local core_sn* queue_first = nullptr;
-thread_local core_sn* queue_last = nullptr;
+// Set nodes of chains cleared while a clear runs, waiting for it to release them.
+thread_local KVT_impl::release_queue<core_sn> pending;
 
 void release_chain(core_sn* p)
 {
@@ -105,7 +104,7 @@ void core_set::remove_first()
 // stack, and nothing is allocated.
 void core_set::clear()
 {
-    namespace impl = core_set_impl;
+    KVT_impl::release_queue<core_sn>& pending = core_set_impl::pending;
     if (count == 0) {
         return;
     }
@@ -113,32 +112,24 @@ void core_set::clear()
     const int n = count;
     count = 0;
     first = nullptr;
-    if (impl::releasing) {
+    if (pending.running) {
         core_sn* last = p;
         for (int i = 1; i < n; ++i) {
             last = last->next;
         }
-        last->next = nullptr;
-        if (impl::queue_first == nullptr) {
-            impl::queue_first = p;
-        } else {
-            impl::queue_last->next = p;
-        }
-        impl::queue_last = last;
+        pending.push(p, last);
         return;
     }
-    impl::releasing = true;
+    pending.running = true;
     for (int i = 0; i < n; ++i) {
         core_sn* q = p->next;
         p->del();
         p = q;
     }
-    while (impl::queue_first != nullptr) {
-        p = impl::queue_first;
-        impl::queue_first = p->next;
+    while ((p = pending.pop()) != nullptr) {
         p->del();
     }
-    impl::releasing = false;
+    pending.running = false;
 }
 
 void core_set::assign(core_set* x, core_set* y)

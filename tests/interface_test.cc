@@ -149,12 +149,9 @@ static_assert(exists<KVT_string (*)(CharFun, CharPred, const KVT_string&)>(&KVT_
 
 // The token reader.
 static_assert(std::is_integral<KVT_input_token_type>::value);
-static_assert(it_error == 1 && it_open_paren == 2 && it_close_paren == 3 && it_comma == 4 && it_name == 5);
-static_assert(st_error == 0 && st_open_set == 1 && st_close_set == 2 && st_enumeration_separator == 3);
-static_assert(lt_error == 0 && lt_open_list == 1 && lt_close_list == 2 && lt_enumeration_separator == 3
-    && lt_range_separator == 4);
-static_assert(mt_error == 0 && mt_open_map == 1 && mt_close_map == 2 && mt_enumeration_separator == 3
-    && mt_maps_to == 4);
+// The token codes' values are checked beside the reader's own tests.
+static_assert(
+    std::is_enum<SetToken>::value && std::is_enum<ListToken>::value && std::is_enum<MapToken>::value);
 static_assert(exists<void (*)(std::istream&, KVT_input_token_type&, char*)>(&KVT_fetch_token));
 static_assert(exists<void (*)(std::istream&, KVT_input_token_type&, const char*)>(&KVT_input_cons));
 static_assert(exists<void (*)(std::istream&, KVT_input_token_type&)>(&KVT_input_token));

@@ -3,13 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-
-cmake -S . -B "$work/runtime" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=OFF
-cmake --build "$work/runtime" --target kvt_runtime kvt_runtime_shared
-cmake --install "$work/runtime" --prefix "$prefix"
+source .ci/install-runtime.bash
 
 # Two units, linked against the installed library.
 cmake -S examples/lending -B "$work/lending" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"

@@ -3,14 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-
-# Only the runtime is built: installing needs neither the tests nor the benchmarks.
-cmake -S . -B "$work/runtime" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=OFF
-cmake --build "$work/runtime" --target kvt_runtime kvt_runtime_shared
-cmake --install "$work/runtime" --prefix "$prefix"
+source .ci/install-runtime.bash
 
 for f in include/kvt/core/KVT_typs.h include/kvt/core/KVT_typs.cc include/kvt/core/core_list.cc \
          include/kvt/core/KVT_gdb.cc lib/libkvt_runtime.a lib/libkvt_runtime.so.1 lib/libkvt_runtime.so \
