@@ -236,14 +236,19 @@ def char_form(code):
     return "'" + inner + "'"
 
 
-class _ContainerPrinter:
-    """A list or a set: the text form, and the elements as an array."""
+class _ValuePrinter:
+    """A value of the runtime printed as its text form: a text or a character
+    alone; lists, sets and records add their parts."""
 
     def __init__(self, val):
         self.val = val
 
     def to_string(self):
         return text_form(self.val)
+
+
+class _ContainerPrinter(_ValuePrinter):
+    """A list or a set: the text form, and the elements as an array."""
 
     def children(self):
         # gdb itself stops after `print elements` children.
@@ -258,14 +263,8 @@ class _ContainerPrinter:
         return "array"
 
 
-class _RecordPrinter:
+class _RecordPrinter(_ValuePrinter):
     """A record: its text form, and the three fields."""
-
-    def __init__(self, val):
-        self.val = val
-
-    def to_string(self):
-        return text_form(self.val)
 
     def children(self):
         for i in (1, 2, 3):
@@ -273,23 +272,13 @@ class _RecordPrinter:
             yield name, self.val[name]
 
 
-class _ScalarPrinter:
-    """A text or a character: the text form alone."""
-
-    def __init__(self, val):
-        self.val = val
-
-    def to_string(self):
-        return text_form(self.val)
-
-
 def build_printers():
     printers = gdb.printing.RegexpCollectionPrettyPrinter("kvt_runtime")
     printers.add_printer("KVTList", "^KVTList<.*>$", _ContainerPrinter)
     printers.add_printer("KVTSet", "^KVTSet<.*>$", _ContainerPrinter)
     printers.add_printer("KVTProduct3", "^KVTProduct3<.*>$", _RecordPrinter)
-    printers.add_printer("KVT_string", "^KVT_string$", _ScalarPrinter)
-    printers.add_printer("KVT_char", "^KVT_char$", _ScalarPrinter)
+    printers.add_printer("KVT_string", "^KVT_string$", _ValuePrinter)
+    printers.add_printer("KVT_char", "^KVT_char$", _ValuePrinter)
     return printers
 
 
