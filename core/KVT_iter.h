@@ -1,9 +1,13 @@
-// Forward iterators over the node chains of typed lists and sets, and the walk that quantifies over them.
+// Forward iterators over the node chains of typed lists and sets, and the walks that quantify over them and
+// print them.
 #ifndef KVT_ITER_H
 #define KVT_ITER_H
 
 #include <cstddef>
 #include <iterator>
+#include <string>
+
+#include "core/core_KVT.h"
 
 // Walks a chain of typed nodes (KVTListNode<T> or KVTSetNode<T>) along `next`
 // and yields a reference to the element held in each node. It holds a plain
@@ -63,6 +67,21 @@ bool all_in(Pred& pred, const Range& r)
         }
     }
     return true;
+}
+
+// Appends `open`, the text forms of the elements of `r` in iteration order
+// separated by ",", and `close`: the text form of a list or a set.
+template <class Range>
+void append_elements(std::string& out, const Range& r, const char* open, const char* close)
+{
+    out += open;
+    const char* separator = "";
+    for (const auto& x : r) {
+        out += separator;
+        KVT_append_text(out, x);
+        separator = ",";
+    }
+    out += close;
 }
 
 } // namespace KVT_impl

@@ -145,14 +145,7 @@ KVTSet<int> inds(const KVTList<T>& x)
 template <class T>
 void KVT_append_text(std::string& out, const KVTList<T>& x)
 {
-    out += "<.";
-    for (core_ln* p = x.first; p != nullptr; p = p->next) {
-        KVT_append_text(out, static_cast<KVTListNode<T>*>(p)->hd);
-        if (p->next != nullptr) {
-            out += ',';
-        }
-    }
-    out += ".>";
+    KVT_impl::append_elements(out, x, "<.", ".>");
 }
 
 template <class T>

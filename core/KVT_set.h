@@ -81,14 +81,7 @@ public:
 template <class T>
 void KVT_append_text(std::string& out, const KVTSet<T>& s)
 {
-    out += '{';
-    for (core_sn* p = s.first; p != nullptr; p = p->next) {
-        KVT_append_text(out, static_cast<KVTSetNode<T>*>(p)->hd);
-        if (p->next != nullptr) {
-            out += ',';
-        }
-    }
-    out += '}';
+    KVT_impl::append_elements(out, s, "{", "}");
 }
 
 template <class T>
