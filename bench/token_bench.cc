@@ -46,29 +46,22 @@ long long get_loop(std::istringstream& is)
     return sum;
 }
 
-template <Via via>
-void product(benchmark::State& state)
+// Reads `input` from the start on every iteration: through `read`, which
+// reads the whole stream with the token reader and returns how many tokens it
+// gave, or through the get() loop.
+template <Via via, class Read>
+void measure(benchmark::State& state, const std::string& input, Read read)
 {
-    const std::string input = product_input(static_cast<std::size_t>(state.range(0)));
     std::istringstream is(input);
-    char buf[KVT_buf_size];
     long long tokens = 0;
     for (auto _ : state) {
         is.clear();
         is.seekg(0);
         if (via == GetLoop) {
             benchmark::DoNotOptimize(get_loop(is));
-            continue;
+        } else {
+            tokens += read(is);
         }
-        KVT_input_token_type token = it_error;
-        for (;;) {
-            KVT_fetch_token(is, token, buf);
-            if (token == it_error) {
-                break;
-            }
-            ++tokens;
-        }
-        benchmark::DoNotOptimize(buf[0]);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<long long>(input.size()));
     if (via == Reader) {
@@ -79,25 +72,32 @@ void product(benchmark::State& state)
 }
 
 template <Via via>
+void product(benchmark::State& state)
+{
+    char buf[KVT_buf_size];
+    measure<via>(state, product_input(static_cast<std::size_t>(state.range(0))), [&buf](std::istream& is) {
+        long long n = 0;
+        KVT_input_token_type token = it_error;
+        for (KVT_fetch_token(is, token, buf); token != it_error; KVT_fetch_token(is, token, buf)) {
+            ++n;
+        }
+        benchmark::DoNotOptimize(buf[0]);
+        return n;
+    });
+}
+
+template <Via via>
 void list(benchmark::State& state)
 {
-    const std::string input = list_input(static_cast<std::size_t>(state.range(0)));
-    std::istringstream is(input);
-    for (auto _ : state) {
-        is.clear();
-        is.seekg(0);
-        if (via == GetLoop) {
-            benchmark::DoNotOptimize(get_loop(is));
-            continue;
-        }
+    measure<via>(state, list_input(static_cast<std::size_t>(state.range(0))), [](std::istream& is) {
+        long long n = 0;
         ListToken token = lt_error;
-        do {
-            input_ListToken(is, token);
-        } while (token != lt_error);
+        for (input_ListToken(is, token); token != lt_error; input_ListToken(is, token)) {
+            ++n;
+        }
         benchmark::DoNotOptimize(token);
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<long long>(input.size()));
-    state.SetComplexityN(state.range(0));
+        return n;
+    });
 }
 
 // Inputs of 1 KiB to 1 MiB.
