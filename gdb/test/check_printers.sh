@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs gdb -batch on the printers' test program and compares the printed lines byte for byte with the expected files.
+# Runs gdb -batch on the printers' test program and compares the printed lines byte for byte with the CHECK lines of its command files.
 # Usage: check_printers.sh PROGRAM SOURCE_ROOT SCRATCH_DIR
 #
 # The printers are loaded three ways: from the program's .debug_gdb_scripts
@@ -14,7 +14,7 @@ root=$2
 scratch=$3
 here=$root/gdb/test
 mkdir -p "$scratch"
-rm -f "$scratch"/*.txt "$scratch/core"
+rm -f "$scratch"/*.txt "$scratch"/*.expected "$scratch"/*.printed "$scratch/core"
 failures=0
 
 if ! command -v gdb >/dev/null; then
@@ -22,7 +22,7 @@ if ! command -v gdb >/dev/null; then
   exit 1
 fi
 
-# gdb "$name" options...: the log of commands.gdb in $scratch/$name.txt, gdb's
+# run_gdb NAME options...: the log of the command file in $scratch/$name.txt, gdb's
 # own output in $scratch/$name.gdb.out.
 run_gdb() {
   local name=$1
@@ -30,34 +30,40 @@ run_gdb() {
   gdb -nx -batch -iex 'set debuginfod enabled off' "$@" >"$scratch/$name.gdb.out" 2>&1 </dev/null
 }
 
+# compare NAME COMMANDS: the log $scratch/NAME.txt, each line without a leading
+# "$N = ", must equal the `# CHECK:` lines of COMMANDS.
 compare() {
-  local name=$1 expected=$2
+  local name=$1 commands=$2
+  sed -n -e 's/^# CHECK: //p' -e 's/^# CHECK:$//p' "$commands" >"$scratch/$name.expected"
   if [ ! -f "$scratch/$name.txt" ]; then
     echo "FAIL $name: gdb wrote no log"
     cat "$scratch/$name.gdb.out"
     failures=$((failures + 1))
-  elif cmp -s "$expected" "$scratch/$name.txt"; then
-    echo "ok   $name: $(wc -l <"$expected") lines as in $(basename "$expected")"
+    return
+  fi
+  sed 's/^\$[0-9]* = //' "$scratch/$name.txt" >"$scratch/$name.printed"
+  if cmp -s "$scratch/$name.expected" "$scratch/$name.printed"; then
+    echo "ok   $name: $(wc -l <"$scratch/$name.expected") lines as in $(basename "$commands")"
   else
-    echo "FAIL $name: printed lines differ from $(basename "$expected")"
-    diff -u "$expected" "$scratch/$name.txt"
+    echo "FAIL $name: printed lines differ from the CHECK lines of $(basename "$commands")"
+    diff -u "$scratch/$name.expected" "$scratch/$name.printed"
     tail -n 20 "$scratch/$name.gdb.out"
     failures=$((failures + 1))
   fi
 }
 
 run_gdb auto -iex "add-auto-load-safe-path $(dirname "$program")" \
-  -ex "set logging file $scratch/auto.txt" -x "$here/commands.gdb" -ex "gcore $scratch/core" "$program"
-compare auto "$here/expected.txt"
+  -ex "set logging file $scratch/auto.txt" -x "$here/values.gdb" -ex "gcore $scratch/core" "$program"
+compare auto "$here/values.gdb"
 
 run_gdb manual -iex 'set auto-load python-scripts off' -ex "source $root/gdb/kvt_printers.py" \
-  -ex "set logging file $scratch/manual.txt" -x "$here/commands.gdb" "$program"
-compare manual "$here/expected.txt"
+  -ex "set logging file $scratch/manual.txt" -x "$here/values.gdb" "$program"
+compare manual "$here/values.gdb"
 
 if [ -f "$scratch/core" ]; then
   run_gdb core -iex "add-auto-load-safe-path $(dirname "$program")" \
-    -ex "set logging file $scratch/core.txt" -x "$here/core_commands.gdb" "$program" "$scratch/core"
-  compare core "$here/expected_core.txt"
+    -ex "set logging file $scratch/core.txt" -x "$here/core.gdb" "$program" "$scratch/core"
+  compare core "$here/core.gdb"
   rm -f "$scratch/core"
 else
   echo "FAIL core: gcore wrote no core file"
@@ -65,7 +71,7 @@ else
 fi
 
 run_gdb raw -iex 'set auto-load python-scripts off' \
-  -ex "set logging file $scratch/raw.txt" -x "$here/commands.gdb" "$program"
+  -ex "set logging file $scratch/raw.txt" -x "$here/values.gdb" "$program"
 if [ "$(head -n 1 "$scratch/raw.txt" 2>/dev/null | cut -c1-30)" = '$1 = {<core_list> = {first = 0' ]; then
   echo "ok   raw: without the printers gdb shows the raw structure"
 else
