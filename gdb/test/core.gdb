@@ -8,6 +8,10 @@ set logging redirect on
 set logging enabled on
 print list
 # CHECK: <.31,32,33.> = {31, 32, 33}
+print set
+# CHECK: {42,41} = {42, 41}
+print chars
+# CHECK: {'b','a'} = {'b', 'a'}
 print rec
 # CHECK: mk_P(1,"x",2) = {KVT_f1 = 1, KVT_f2 = "x", KVT_f3 = 2}
 print records

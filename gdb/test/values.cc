@@ -1,8 +1,10 @@
 // A program for the gdb printers' test: main holds one value of each printed kind, then calls kvt_gdb_stop.
+//
+// Linked with the runtime as a library, static or shared; one_unit.cc makes
+// the same program as one unit that compiles the runtime's body itself.
 #include <initializer_list>
 #include <string>
 
-#include "core/KVT_typs.cc"
 #include "core/KVT_typs.h"
 
 const char* KVT_mk_P_fun() { return "mk_P"; }
@@ -36,7 +38,13 @@ int main()
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
     const KVTList<KVTList<int>> lists(list, KVTList<KVTList<int>>(none, KVTList<KVTList<int>>()));
+    // Elements of other sizes and alignments, each in another place in its node.
+    const KVTList<char> letters('x', KVTList<char>());
+    const KVTList<double> reals(2.5, KVTList<double>());
+    const KVTList<long double> wides(0.25L, KVTList<long double>());
+    KVTSet<long double> wide_set;
+    wide_set.insert(1.5L);
     kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
-        &records, &tuple, &chars, &lists});
+        &records, &tuple, &chars, &lists, &letters, &reals, &wides, &wide_set});
     return len(list) + len(text);
 }

@@ -44,6 +44,14 @@ print lists
 # CHECK: <.<.31,32,33.>,<..>.> = {<.31,32,33.> = {31, 32, 33}, <..>}
 print rec.KVT_f2
 # CHECK: "x"
+print letters
+# CHECK: <.'x'.> = {120 'x'}
+print reals
+# CHECK: <.2.50000.> = {2.5}
+print wides
+# CHECK: <.0.250000.> = {0.25}
+print wide_set
+# CHECK: {1.50000} = {1.5}
 set print elements 2
 print list
 # CHECK: <.31,32,....> = {31, 32...}
