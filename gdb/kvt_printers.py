@@ -19,7 +19,9 @@
 import gdb
 import gdb.printing
 
-# The escape pairs of KVT_escape_char.
+# The escape pairs of KVT_escape_char (core/KVT_text.cc), copied because a
+# core file has no process to call it in; the gdb_printers test compares the
+# form of every code with the one the program itself writes.
 _ESCAPES = {
     7: "\\a",
     8: "\\b",

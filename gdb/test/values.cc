@@ -44,7 +44,18 @@ int main()
     const KVTList<long double> wides(0.25L, KVTList<long double>());
     KVTSet<long double> wide_set;
     wide_set.insert(1.5L);
-    kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
-        &records, &tuple, &chars, &lists, &letters, &reals, &wides, &wide_set});
+    // Every character code, and the program's own text form of each, which the
+    // printers' forms are compared with.
+    KVT_char codes[256];
+    char code_forms[256][8] = {};
+    int code_form_sizes[256] = {};
+    for (int code = 0; code < 256; ++code) {
+        codes[code] = KVT_char(static_cast<char>(code));
+        const std::string form = KVT_to_string(codes[code]);
+        code_form_sizes[code] = static_cast<int>(form.copy(code_forms[code], sizeof code_forms[code]));
+    }
+    kvt_gdb_stop(
+        {&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec, &records,
+            &tuple, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms, code_form_sizes});
     return len(list) + len(text);
 }

@@ -72,4 +72,26 @@ print list
 set print pretty off
 print/r ch
 # CHECK: {KVT_f1 = 97 'a'}
+python
+# Each character's form as the printers show it, against the form that the
+# program's KVT_to_string wrote: the same, except that the printers show a code
+# with no escape pair and no printable glyph in octal, where the program
+# writes the character itself.
+import re
+forms = gdb.parse_and_eval("code_forms")
+sizes = gdb.parse_and_eval("code_form_sizes")
+width = forms[0].type.sizeof
+written_all = bytes(gdb.selected_inferior().read_memory(forms.address, 256 * width))
+octal = 0
+for code in range(256):
+    shown = str(gdb.parse_and_eval("codes[%d]" % code))
+    written = written_all[code * width : code * width + int(sizes[code])]
+    digits = re.fullmatch(r"'\\([0-7]{3})'", shown)
+    if digits and not 32 <= code < 127 and written == b"'" + bytes([int(digits.group(1), 8)]) + b"'":
+        octal += 1
+    elif shown.encode("latin-1") != written:
+        print("code %d: shown %s, written %r" % (code, shown, written))
+print("characters: 256 codes, %d of them in octal" % octal)
+end
+# CHECK: characters: 256 codes, 154 of them in octal
 set logging enabled off
