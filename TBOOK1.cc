@@ -22,8 +22,9 @@ int date(const Transaction& KVT_v) { return KVT_v.KVT_f1; }
 
 int balance(const Transaction& KVT_v) { return KVT_v.KVT_f3; }
 
-// Defined in this order: static initialisation makes them before `ac`, and
-// destruction releases them after it.
+// The closure lists, in the order the ledger makes them. Each starts empty by
+// constant initialisation, so it is valid before any dynamic initialiser runs,
+// `ac`'s included, and, complete before `ac` is made, it is destroyed after it.
 Account KVT_Temp_2::l_B01;
 int KVT_Temp_2::i_BBE = 0;
 Account KVT_Temp_0::l_B01;
