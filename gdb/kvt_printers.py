@@ -139,7 +139,8 @@ def _declared_layout(container):
     pointer = gdb.lookup_type("void").pointer().sizeof
     end = 2 * pointer + (4 if container.tag.startswith("KVTList<") else 0)
     element = container.template_argument(0)
-    align = element.strip_typedefs().alignof
+    # An element type the program does not describe either has no alignment.
+    align = max(element.strip_typedefs().alignof, 1)
     return pointer, (end + align - 1) // align * align, element
 
 
