@@ -60,19 +60,25 @@ public:
     // Takes over the count that `p` carries.
     explicit KVTList(core_ln* p) { first = p; }
 
+    // Both assignments take the new first node before they release the old
+    // one: `x` may live in an element of this list (reached through an
+    // iterator), and then the release destroys `x` itself.
     KVTList& operator=(const KVTList& x)
     {
-        core_ln::up(x.first);
-        core_ln::down(first);
-        first = x.first;
+        core_ln* p = x.first;
+        core_ln::up(p);
+        core_ln* old = first;
+        first = p;
+        core_ln::down(old);
         return *this;
     }
     KVTList& operator=(KVTList&& x) noexcept
     {
         core_ln* p = x.first;
         x.first = nullptr;
-        core_ln::down(first);
+        core_ln* old = first;
         first = p;
+        core_ln::down(old);
         return *this;
     }
 

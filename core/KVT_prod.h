@@ -31,6 +31,34 @@ public:
         : KVT_f1(std::move(KVT_p1)), KVT_f2(std::move(KVT_p2)), KVT_f3(std::move(KVT_p3))
     {
     }
+    KVTProduct3(const KVTProduct3&) = default;
+    KVTProduct3(KVTProduct3&&) = default;
+    ~KVTProduct3() = default;
+
+    // Both assignments assign the fields in order 1, 2, 3. The old fields are
+    // moved aside first and released only after the new values are in:
+    // `KVT_v` may live inside one of them (in an element of a list field,
+    // reached through an iterator), and then releasing that field destroys it.
+    KVTProduct3& operator=(const KVTProduct3& KVT_v)
+    {
+        if (this != &KVT_v) {
+            [[maybe_unused]] const KVTProduct3 old(std::move(*this));
+            KVT_f1 = KVT_v.KVT_f1;
+            KVT_f2 = KVT_v.KVT_f2;
+            KVT_f3 = KVT_v.KVT_f3;
+        }
+        return *this;
+    }
+    KVTProduct3& operator=(KVTProduct3&& KVT_v)
+    {
+        if (this != &KVT_v) {
+            [[maybe_unused]] const KVTProduct3 old(std::move(*this));
+            KVT_f1 = std::move(KVT_v.KVT_f1);
+            KVT_f2 = std::move(KVT_v.KVT_f2);
+            KVT_f3 = std::move(KVT_v.KVT_f3);
+        }
+        return *this;
+    }
 
     // Field by field in order; the first unequal field decides.
     bool operator==(const KVTProduct3& KVT_v) const
