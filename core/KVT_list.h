@@ -34,7 +34,8 @@ public:
 //
 // Braces whose items all convert to T are the elements: KVTList<int>{1, 2, 3}
 // is <.1,2,3.>, and KVTList<KVTList<int>>{a, b} has the two elements a and b.
-// To prepend, write parentheses: KVTList<int>(1, tl).
+// An empty brace and a list of T are never elements, so {x, {}} and {x, tl}
+// prepend, as (x, {}) and (x, tl) do.
 template <class T>
 class KVTList : public core_list {
 public:
@@ -49,11 +50,11 @@ public:
     KVTList(const T& hd, const KVTList& tl) : core_list(new KVTListNode<T>(hd), &tl) {}
     // The elements in written order, one new node each. If a node cannot be
     // made, the nodes made so far are released by the list's destructor.
-    KVTList(std::initializer_list<T> items)
+    KVTList(std::initializer_list<KVT_impl::brace_item<T, KVTList, core_ln>> items)
     {
         core_ln** tail = &first;
-        for (const T& x : items) {
-            *tail = new KVTListNode<T>(x);
+        for (const auto& x : items) {
+            *tail = new KVTListNode<T>(x.value());
             tail = &(*tail)->next;
         }
     }

@@ -4,11 +4,82 @@
 
 #include <initializer_list>
 #include <istream>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "core/KVT_iter.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
+
+namespace KVT_impl {
+
+template <class... A>
+struct types {
+};
+template <class X>
+void take_list(X);
+
+// Whether a T can be copy-list-initialised from values of the types A...
+template <class T, class Args, class = void>
+struct list_initialisable : std::false_type {
+};
+template <class T, class... A>
+struct list_initialisable<T, types<A...>, std::void_t<decltype(take_list<T>({std::declval<A>()...}))>>
+    : std::true_type {
+};
+
+// One item of a brace list of elements of T for the container `Whole`
+// (KVTList<T> or KVTSet<T>), whose nodes derive from `Link`. An item is
+// - a value that converts to T, except a `Whole` (or a type derived from it)
+//   and a pointer to a node, which the container's other constructors take;
+// - or nested braces of two or more values that make a T in braces.
+// There is no default constructor, so an empty brace `{}` is never an item:
+// braces that hold one are left to the container's other constructors.
+// An item of type T refers to it (it lives to the end of the full
+// expression that holds the braces); any other item holds the T made from it.
+template <class T, class Whole, class Link>
+class brace_item {
+public:
+    template <class U, std::enable_if_t<std::is_same<std::decay_t<U>, T>::value, int> = 0>
+    // cppcheck-suppress noExplicitConstructor
+    // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+    brace_item(U&& v) noexcept : item(&v)
+    {
+    }
+    template <class U, class D = std::decay_t<U>,
+        std::enable_if_t<!std::is_same<D, T>::value && std::is_convertible<U&&, T>::value
+                && !std::is_base_of<Whole, D>::value
+                && !(std::is_pointer<D>::value
+                    && std::is_base_of<Link, std::remove_cv_t<std::remove_pointer_t<D>>>::value),
+            int> = 0>
+    // cppcheck-suppress noExplicitConstructor
+    // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+    brace_item(U&& v) : made(std::forward<U>(v))
+    {
+    }
+    template <class A, class B, class... C,
+        std::enable_if_t<list_initialisable<T, types<A, B, C...>>::value, int> = 0>
+    brace_item(A&& a, B&& b, C&&... c)
+        : made(list_made(std::forward<A>(a), std::forward<B>(b), std::forward<C>(c)...))
+    {
+    }
+
+    const T& value() const noexcept { return item != nullptr ? *item : *made; }
+
+private:
+    template <class... A>
+    static T list_made(A&&... a)
+    {
+        return {std::forward<A>(a)...};
+    }
+
+    std::optional<T> made;
+    const T* item = nullptr;
+};
+
+} // namespace KVT_impl
 
 // A set node owning one element of type T (which needs `==` and copying).
 template <class T>
@@ -39,11 +110,12 @@ public:
     constexpr KVTSet() noexcept = default;
     explicit KVTSet(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
     // As if each item were inserted in written order: {1, 2, 3, 2} enumerates
-    // 3, 2, 1, and the node made for the repeated 2 is released.
-    KVTSet(std::initializer_list<T> items)
+    // 3, 2, 1, and the node made for the repeated 2 is released. An empty
+    // brace is not an item, so KVTSet<int>{1, {}} does not compile.
+    KVTSet(std::initializer_list<KVT_impl::brace_item<T, KVTSet, core_sn>> items)
     {
-        for (const T& x : items) {
-            insert(x);
+        for (const auto& x : items) {
+            insert(x.value());
         }
     }
 
