@@ -84,7 +84,6 @@ public:
     }
 
     bool operator==(const KVTList& y) const { return core_list::operator==(y); }
-    bool operator!=(const KVTList& y) const { return !core_list::operator==(y); }
     KVTList operator+(const KVTList& y) const { return KVTList(core_list::operator+(y)); }
     // A copy of the n-th element from 1; n <= 1 selects the first. Fatal on the
     // empty list and past the end.
@@ -93,6 +92,15 @@ public:
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
 };
+
+// The negation of `==`. Like every operator the list adds to its members, it
+// is a template, so that a module's own `operator!=` for its list type is
+// chosen over it without ambiguity.
+template <class T>
+bool operator!=(const KVTList<T>& x, const KVTList<T>& y)
+{
+    return !(x == y);
+}
 
 template <class T>
 std::string KVT_to_string(const KVTList<T>& x);

@@ -65,8 +65,15 @@ public:
     {
         return KVT_f1 == KVT_v.KVT_f1 && KVT_f2 == KVT_v.KVT_f2 && KVT_f3 == KVT_v.KVT_f3;
     }
-    bool operator!=(const KVTProduct3& KVT_v) const { return !(*this == KVT_v); }
 };
+
+// The negation of `==`: a template, so that a module's own `operator!=` for
+// its record type is chosen over it without ambiguity.
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+bool operator!=(const KVTProduct3<T1, T2, T3, NameFun>& KVT_a, const KVTProduct3<T1, T2, T3, NameFun>& KVT_b)
+{
+    return !(KVT_a == KVT_b);
+}
 
 // "name(f1,f2,f3)", with no blanks and the field forms unchanged, appended to `out`.
 template <class T1, class T2, class T3, KVT_cons_fun NameFun>

@@ -129,24 +129,48 @@ public:
         return (*this)[&probe];
     }
 
-    using core_set::operator==;
-    using core_set::operator!=;
-    using core_set::operator<=;
-    using core_set::operator<;
-    using core_set::operator*;
-    using core_set::operator+;
-    using core_set::operator%;
-    bool operator==(const KVTSet& y) const { return count == y.count && is_subset_of(y); }
-    bool operator!=(const KVTSet& y) const { return !(*this == y); }
-    bool operator<=(const KVTSet& y) const { return count <= y.count && is_subset_of(y); }
-    bool operator<(const KVTSet& y) const { return count < y.count && is_subset_of(y); }
-    KVTSet operator*(const KVTSet& y) const { return KVTSet(intersection(y)); }
-    KVTSet operator+(const KVTSet& y) const { return KVTSet(set_union(y)); }
-    KVTSet operator%(const KVTSet& y) const { return KVTSet(difference(y)); }
-
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
 };
+
+// The comparisons and the algebra on typed sets, beside the core's forms that
+// take a `core_set*`. They are templates, so that a module's own operator with
+// the same parameters is chosen over them without ambiguity.
+template <class T>
+bool operator==(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return x.count == y.count && x.is_subset_of(y);
+}
+template <class T>
+bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return !(x == y);
+}
+template <class T>
+bool operator<=(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return x.count <= y.count && x.is_subset_of(y);
+}
+template <class T>
+bool operator<(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return x.count < y.count && x.is_subset_of(y);
+}
+template <class T>
+KVTSet<T> operator*(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return KVTSet<T>(x.intersection(y));
+}
+template <class T>
+KVTSet<T> operator+(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return KVTSet<T>(x.set_union(y));
+}
+template <class T>
+KVTSet<T> operator%(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return KVTSet<T>(x.difference(y));
+}
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
 // input_SetToken reads. Appended to `out`.

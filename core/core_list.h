@@ -74,7 +74,6 @@ public:
     core_ln* operator[](int n) const;
     // Element-wise equality; stops at the first node that both lists share.
     bool operator==(const core_list& b) const;
-    bool operator!=(const core_list& b) const { return !(*this == b); }
     // Copies of this list's nodes followed by `y`'s nodes, shared. The first
     // node carries one count that the receiver takes over; none when both are
     // empty. If a copy fails, the copies made so far are released.
@@ -82,5 +81,13 @@ public:
     // The length.
     int operator!() const;
 };
+
+// The negation of `==`: a template, so that a module's own `operator!=` with
+// the same parameters is chosen over it without ambiguity.
+template <class = void>
+bool operator!=(const core_list& a, const core_list& b)
+{
+    return !(a == b);
+}
 
 #endif

@@ -186,9 +186,6 @@ bool core_set::operator==(core_set* y) const
     return count == y->count && is_subset_of(*y);
 }
 
-// cppcheck-suppress constParameter ; the comparisons take the operand as published
-bool core_set::operator!=(core_set* y) const { return !(*this == y); }
-
 bool core_set::operator<=(core_set* y) const
 {
     assert(y != nullptr && "set comparison with a null set");
