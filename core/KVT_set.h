@@ -119,7 +119,13 @@ public:
         }
     }
 
-    using core_set::insert;
+    // Takes over the node `e`, as the core's insert does. Only a node pointer
+    // picks this form: 0, nullptr and {} are values, and insert what they make.
+    template <class Node, std::enable_if_t<std::is_base_of<core_sn, Node>::value, int> = 0>
+    void insert(Node* e)
+    {
+        core_set::insert(e);
+    }
     // Inserts a new node holding a copy of `v` (nothing when `v` is present).
     void insert(const T& v) { core_set::insert(new KVTSetNode<T>(v)); }
     // Membership of the value `v`.

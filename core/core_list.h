@@ -2,6 +2,7 @@
 #ifndef CORE_LIST_H
 #define CORE_LIST_H
 
+#include <cassert>
 #include <cstdint>
 
 // A list node. Holders (list values and the node before it) each own one count
@@ -40,6 +41,7 @@ public:
     }
     static void down(core_ln* p)
     {
+        assert((p == nullptr || p->ref > 0) && "down on a node whose count is already zero");
         if (p != nullptr && --p->ref == 0) {
             release(p);
         }

@@ -63,6 +63,7 @@ core_sn* core_set::copy() const
 
 void core_set::insert(core_sn* e)
 {
+    assert(e != nullptr && "insert needs a node");
     bool present;
     try {
         present = (*this)[e];
@@ -156,6 +157,7 @@ void core_set::assign_from(const core_set& y)
 
 bool core_set::operator[](core_sn* p) const
 {
+    assert(p != nullptr && "membership needs a probe node");
     if (count == 0) {
         return false;
     }
