@@ -26,7 +26,9 @@ public:
     T2 KVT_f2;
     T3 KVT_f3;
 
-    KVTProduct3() = default;
+    // Every field value-initialised: 0, false, 0.0 and null for scalars, the
+    // default value of every other type (mk_Rec(0,"",false)).
+    KVTProduct3() : KVT_f1(), KVT_f2(), KVT_f3() {}
     KVTProduct3(T1 KVT_p1, T2 KVT_p2, T3 KVT_p3)
         : KVT_f1(std::move(KVT_p1)), KVT_f2(std::move(KVT_p2)), KVT_f3(std::move(KVT_p3))
     {
