@@ -156,7 +156,8 @@ KVTSet<int> inds(const KVTList<T>& x)
     return KVT_index_set(len(x));
 }
 
-// "<.e1,e2,...>." with no blanks, "<..>" when empty, appended to `out`.
+// "<.e1,e2,...,en.>": "<.", the element forms separated by ",", then ".>", with no
+// blanks; "<..>" when empty. Appended to `out`.
 template <class T>
 void KVT_append_text(std::string& out, const KVTList<T>& x)
 {
