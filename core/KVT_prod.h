@@ -4,6 +4,7 @@
 
 #include <istream>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/core_KVT.h"
@@ -14,6 +15,18 @@ typedef const char* (*KVT_cons_fun)();
 
 // The empty constructor name of plain tuples.
 const char* KVT_constructor_fun();
+
+namespace KVT_impl {
+
+// Whether every one of the types T is moved without throwing: by
+// construction alone, and by construction and assignment.
+template <class... T>
+constexpr bool nothrow_move_constructible = (... && std::is_nothrow_move_constructible<T>::value);
+template <class... T>
+constexpr bool nothrow_moves
+    = nothrow_move_constructible<T...> && (... && std::is_nothrow_move_assignable<T>::value);
+
+} // namespace KVT_impl
 
 // A record of three fields owned by value, whose type is told apart from others
 // with the same fields by its constructor name `NameFun`. Copying copies the
@@ -34,7 +47,9 @@ public:
     {
     }
     KVTProduct3(const KVTProduct3&) = default;
-    KVTProduct3(KVTProduct3&&) = default;
+    // A move throws only where a field's move does.
+    // NOLINTNEXTLINE(performance-noexcept-move-constructor)
+    KVTProduct3(KVTProduct3&&) noexcept(KVT_impl::nothrow_move_constructible<T1, T2, T3>) = default;
     ~KVTProduct3() = default;
 
     // Both assignments assign the fields in order 1, 2, 3. The old fields are
@@ -51,7 +66,8 @@ public:
         }
         return *this;
     }
-    KVTProduct3& operator=(KVTProduct3&& KVT_v)
+    // NOLINTNEXTLINE(performance-noexcept-move-constructor)
+    KVTProduct3& operator=(KVTProduct3&& KVT_v) noexcept(KVT_impl::nothrow_moves<T1, T2, T3>)
     {
         if (this != &KVT_v) {
             [[maybe_unused]] const KVTProduct3 old(std::move(*this));

@@ -99,6 +99,7 @@ private:
 // The negation of `==`: a template, so that a module's own `operator!=` with
 // the same parameters is chosen over it without ambiguity.
 template <class = void>
+// cppcheck-suppress constParameter ; the pointer form takes the operand as the comparisons do
 bool operator!=(const core_set& x, core_set* y)
 {
     return !(x == y);

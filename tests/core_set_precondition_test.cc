@@ -72,7 +72,9 @@ TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
         // a conversion from nullptr or 0 to a set, and there is none.
         {"typed set == nullptr", [] { (void)(KVTSet<int>() == nullptr); }, "set comparison with a null set"},
         {"typed set != nullptr", [] { (void)(KVTSet<int>() != nullptr); }, "set comparison with a null set"},
+        // NOLINTNEXTLINE(modernize-use-nullptr): the literal 0 is the case
         {"typed set == 0", [] { (void)(KVTSet<int>() == 0); }, "set comparison with a null set"},
+        // NOLINTNEXTLINE(modernize-use-nullptr)
         {"typed set + 0", [] { delete (KVTSet<int>() + 0); }, "set algebra with a null set"},
         {"insert of no node",
             [] {
@@ -81,6 +83,7 @@ TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
             },
             "insert needs a node"},
         {"membership of no node", [] { (void)KVTSet<int>()[nullptr]; }, "membership needs a probe node"},
+        // NOLINTNEXTLINE(modernize-use-nullptr)
         {"membership of 0", [] { (void)KVTSet<KVT_char>{'a'}[0]; }, "membership needs a probe node"},
     };
     for (const auto& k : cases) {
