@@ -212,12 +212,15 @@ bool alls(Pred&& pred, const KVTSet<T>& s)
 
 // Builds the index set {1, ..., n} (empty for n <= 0). Its members are distinct
 // by construction, so they are linked without a membership test: the same chain
-// as inserting 1 to n, enumerated n first, in linear time.
+// as inserting 1 to n, enumerated n first, in linear time. A template, so that
+// a module's own function of the same name and parameters is chosen over it.
+template <class = void>
 KVTSet<int> KVT_index_set(int n);
 
 extern template class KVTSetNode<int>;
 extern template class KVTSet<int>;
 extern template bool alls<int>(bool (*)(int), const KVTSet<int>&);
+extern template KVTSet<int> KVT_index_set<>(int);
 
 // Set punctuation: "{", "}" and ",".
 enum SetToken { st_error = 0, st_open_set = 1, st_close_set = 2, st_enumeration_separator = 3 };

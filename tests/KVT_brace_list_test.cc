@@ -143,6 +143,8 @@ TEST_F(BraceListTest, BracesAreElementsUnlessTheyHoldAnEmptyBraceOrATail)
             "<.<.1,2.>,<.7,2,3.>.>"},
         {"lists of lists: one element", KVT_to_string(tail_of_lists), "<.<.4,5.>.>"},
         {"lists of lists: prepend", KVT_to_string(KVTList<KVTList<int>>(b, two)), "<.<.6.>,<.4,5.>,<.6.>.>"},
+        {"lists of lists: prepend in braces", KVT_to_string(KVTList<KVTList<int>>{b, two}),
+            "<.<.6.>,<.4,5.>,<.6.>.>"},
         {"characters convert", KVT_to_string(KVTList<KVT_char>{'a', 'b'}), "<.'a','b'.>"},
         {"records in nested braces", KVT_to_string(Ledger{{2, KVT_string("fee"), 3}, t}),
             "<.mk_Entry(2,\"fee\",3),mk_Entry(1,\"rent\",-5).>"},

@@ -1,5 +1,5 @@
-// Tests of a module's own operators for the runtime's types: where the runtime has an operator of its own
-// beyond the core contract, a module's non-template operator with the same parameters is chosen, silently.
+// Tests of a module's own operators and functions beside the runtime's: where the runtime has one of its
+// own beyond the core contract, a module's non-template with the same parameters is chosen, silently.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,8 @@
 const char* KVT_mk_Item_fun() { return "mk_Item"; }
 typedef KVTProduct3<int, KVT_string, int, KVT_mk_Item_fun> Item;
 
-// A module's own operators, at namespace scope as the module declares them.
+// A module's own operators and functions, at namespace scope as the module
+// declares them.
 // Each counts its calls and answers differently from the runtime's: two
 // items differ only in their first field, texts only in their length, and so
 // on, so that a result tells which operator ran.
@@ -63,6 +64,16 @@ bool operator!=(const core_list& a, const core_list& b)
     ++own_calls;
     return a.operator!() != b.operator!();
 }
+// The module's own index set holds 0 to n - 1.
+KVTSet<int> KVT_index_set(int n)
+{
+    ++own_calls;
+    KVTSet<int> s;
+    for (int i = 0; i < n; ++i) {
+        s.insert(i);
+    }
+    return s;
+}
 
 namespace {
 
@@ -75,12 +86,12 @@ struct Part : KVTProduct3<int, KVT_string, int, KVT_mk_Part_fun> {
     }
 };
 
-class OwnOperatorsTest : public ::testing::Test {
+class OwnOverloadsTest : public ::testing::Test {
 protected:
     void SetUp() override { own_calls = 0; }
 };
 
-TEST_F(OwnOperatorsTest, TheModulesOwnInequalityIsChosen)
+TEST_F(OwnOverloadsTest, TheModulesOwnOperatorsAndFunctionsAreChosen)
 {
     const Item bolt(1, std::string("bolt"), 40);
     const Item bolt_renamed(1, std::string("nut"), 7);
@@ -110,13 +121,14 @@ TEST_F(OwnOperatorsTest, TheModulesOwnInequalityIsChosen)
     }
     EXPECT_EQ(own_calls, 8);
     EXPECT_EQ((s + t).count, 1);
-    EXPECT_EQ(own_calls, 9);
+    EXPECT_EQ(KVT_to_string(KVT_index_set(2)), "{1,0}");
+    EXPECT_EQ(own_calls, 10);
 }
 
 // Where the module has no operator of its own, the runtime's is there: for
 // other element types, for a record type derived from a record, and for the
-// core's pointer forms.
-TEST_F(OwnOperatorsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
+// core's pointer forms. The runtime's own calls keep the runtime's functions.
+TEST_F(OwnOverloadsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
 {
     const KVTList<int> l{1, 2};
     const KVTList<int> m{1, 3};
@@ -134,6 +146,8 @@ TEST_F(OwnOperatorsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
     EXPECT_TRUE(texts != other_texts);
     EXPECT_TRUE(Part(1, "bolt") != Part(1, "nut"));
     EXPECT_FALSE(Part(1, "bolt") != Part(1, "bolt"));
+    EXPECT_EQ(KVT_to_string(inds(m)), "{2,1}");
+    EXPECT_EQ(KVT_to_string(KVT_index_set<>(2)), "{2,1}");
     EXPECT_EQ(own_calls, 0);
 }
 
