@@ -12,7 +12,8 @@ extern template class KVTSetNode<KVT_char>;
 extern template class KVTSet<KVT_char>;
 extern template bool alls<KVT_char>(bool (*)(KVT_char), const KVTSet<KVT_char>&);
 
-// The positions 1 to len(s), enumerated from len(s) down; the caller owns the set.
+// A new set of the positions 1 to len(s), returned by value and enumerated
+// from len(s) down.
 KVTSet<int> inds(const KVT_string& s);
 // The distinct characters of `s`, the one whose first occurrence comes latest first.
 KVTSet<KVT_char> elems(const KVT_string& s);

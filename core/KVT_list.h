@@ -34,7 +34,8 @@ public:
 //
 // Braces whose items all convert to T are the elements: KVTList<int>{1, 2, 3}
 // is <.1,2,3.>, and KVTList<KVTList<int>>{a, b} has the two elements a and b.
-// To prepend, write parentheses: KVTList<int>(1, tl).
+// An empty brace and a list of T are never elements, so {x, {}} and {x, tl}
+// prepend, as (x, {}) and (x, tl) do.
 template <class T>
 class KVTList : public core_list {
 public:
@@ -49,35 +50,40 @@ public:
     KVTList(const T& hd, const KVTList& tl) : core_list(new KVTListNode<T>(hd), &tl) {}
     // The elements in written order, one new node each. If a node cannot be
     // made, the nodes made so far are released by the list's destructor.
-    KVTList(std::initializer_list<T> items)
+    KVTList(std::initializer_list<KVT_impl::brace_item<T, KVTList, core_ln>> items)
     {
         core_ln** tail = &first;
-        for (const T& x : items) {
-            *tail = new KVTListNode<T>(x);
+        for (const auto& x : items) {
+            *tail = new KVTListNode<T>(x.value());
             tail = &(*tail)->next;
         }
     }
     // Takes over the count that `p` carries.
     explicit KVTList(core_ln* p) { first = p; }
 
+    // Both assignments take the new first node before they release the old
+    // one: `x` may live in an element of this list (reached through an
+    // iterator), and then the release destroys `x` itself.
     KVTList& operator=(const KVTList& x)
     {
-        core_ln::up(x.first);
-        core_ln::down(first);
-        first = x.first;
+        core_ln* p = x.first;
+        core_ln::up(p);
+        core_ln* old = first;
+        first = p;
+        core_ln::down(old);
         return *this;
     }
     KVTList& operator=(KVTList&& x) noexcept
     {
         core_ln* p = x.first;
         x.first = nullptr;
-        core_ln::down(first);
+        core_ln* old = first;
         first = p;
+        core_ln::down(old);
         return *this;
     }
 
     bool operator==(const KVTList& y) const { return core_list::operator==(y); }
-    bool operator!=(const KVTList& y) const { return !core_list::operator==(y); }
     KVTList operator+(const KVTList& y) const { return KVTList(core_list::operator+(y)); }
     // A copy of the n-th element from 1; n <= 1 selects the first. Fatal on the
     // empty list and past the end.
@@ -86,6 +92,15 @@ public:
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
 };
+
+// The negation of `==`. Like every operator the list adds to its members, it
+// is a template, so that a module's own `operator!=` for its list type is
+// chosen over it without ambiguity.
+template <class T>
+bool operator!=(const KVTList<T>& x, const KVTList<T>& y)
+{
+    return !(x == y);
+}
 
 template <class T>
 std::string KVT_to_string(const KVTList<T>& x);
@@ -141,7 +156,8 @@ KVTSet<int> inds(const KVTList<T>& x)
     return KVT_index_set(len(x));
 }
 
-// "<.e1,e2,...>." with no blanks, "<..>" when empty, appended to `out`.
+// "<.e1,e2,...,en.>": "<.", the element forms separated by ",", then ".>", with no
+// blanks; "<..>" when empty. Appended to `out`.
 template <class T>
 void KVT_append_text(std::string& out, const KVTList<T>& x)
 {

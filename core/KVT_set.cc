@@ -10,6 +10,7 @@ template bool alls<int>(bool (*)(int), const KVTSet<int>&);
 // Appends n, n - 1, ..., 1 at the back of the chain: counting down cannot
 // overflow, whatever n is. `count` follows every link, so when an allocation
 // fails the destructor releases a sound chain.
+template <class>
 KVTSet<int> KVT_index_set(int n)
 {
     KVTSet<int> s;
@@ -22,6 +23,7 @@ KVTSet<int> KVT_index_set(int n)
     }
     return s;
 }
+template KVTSet<int> KVT_index_set<>(int);
 
 void input_SetToken(std::istream& s, SetToken& t)
 {

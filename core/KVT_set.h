@@ -4,11 +4,82 @@
 
 #include <initializer_list>
 #include <istream>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "core/KVT_iter.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
+
+namespace KVT_impl {
+
+template <class... A>
+struct types {
+};
+template <class X>
+void take_list(X);
+
+// Whether a T can be copy-list-initialised from values of the types A...
+template <class T, class Args, class = void>
+struct list_initialisable : std::false_type {
+};
+template <class T, class... A>
+struct list_initialisable<T, types<A...>, std::void_t<decltype(take_list<T>({std::declval<A>()...}))>>
+    : std::true_type {
+};
+
+// One item of a brace list of elements of T for the container `Whole`
+// (KVTList<T> or KVTSet<T>), whose nodes derive from `Link`. An item is
+// - a value that converts to T, except a `Whole` (or a type derived from it)
+//   and a pointer to a node, which the container's other constructors take;
+// - or nested braces of two or more values that make a T in braces.
+// There is no default constructor, so an empty brace `{}` is never an item:
+// braces that hold one are left to the container's other constructors.
+// An item of type T refers to it (it lives to the end of the full
+// expression that holds the braces); any other item holds the T made from it.
+template <class T, class Whole, class Link>
+class brace_item {
+public:
+    template <class U, std::enable_if_t<std::is_same<std::decay_t<U>, T>::value, int> = 0>
+    // cppcheck-suppress noExplicitConstructor
+    // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+    brace_item(U&& v) noexcept : item(&v)
+    {
+    }
+    template <class U, class D = std::decay_t<U>,
+        std::enable_if_t<!std::is_same<D, T>::value && std::is_convertible<U&&, T>::value
+                && !std::is_base_of<Whole, D>::value
+                && !(std::is_pointer<D>::value
+                    && std::is_base_of<Link, std::remove_cv_t<std::remove_pointer_t<D>>>::value),
+            int> = 0>
+    // cppcheck-suppress noExplicitConstructor
+    // NOLINTNEXTLINE(google-explicit-constructor,bugprone-forwarding-reference-overload)
+    brace_item(U&& v) : made(std::forward<U>(v))
+    {
+    }
+    template <class A, class B, class... C,
+        std::enable_if_t<list_initialisable<T, types<A, B, C...>>::value, int> = 0>
+    brace_item(A&& a, B&& b, C&&... c)
+        : made(list_made(std::forward<A>(a), std::forward<B>(b), std::forward<C>(c)...))
+    {
+    }
+
+    const T& value() const noexcept { return item != nullptr ? *item : *made; }
+
+private:
+    template <class... A>
+    static T list_made(A&&... a)
+    {
+        return {std::forward<A>(a)...};
+    }
+
+    std::optional<T> made;
+    const T* item = nullptr;
+};
+
+} // namespace KVT_impl
 
 // A set node owning one element of type T (which needs `==` and copying).
 template <class T>
@@ -39,15 +110,22 @@ public:
     constexpr KVTSet() noexcept = default;
     explicit KVTSet(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
     // As if each item were inserted in written order: {1, 2, 3, 2} enumerates
-    // 3, 2, 1, and the node made for the repeated 2 is released.
-    KVTSet(std::initializer_list<T> items)
+    // 3, 2, 1, and the node made for the repeated 2 is released. An empty
+    // brace is not an item, so KVTSet<int>{1, {}} does not compile.
+    KVTSet(std::initializer_list<KVT_impl::brace_item<T, KVTSet, core_sn>> items)
     {
-        for (const T& x : items) {
-            insert(x);
+        for (const auto& x : items) {
+            insert(x.value());
         }
     }
 
-    using core_set::insert;
+    // Takes over the node `e`, as the core's insert does. Only a node pointer
+    // picks this form: 0, nullptr and {} are values, and insert what they make.
+    template <class Node, std::enable_if_t<std::is_base_of<core_sn, Node>::value, int> = 0>
+    void insert(Node* e)
+    {
+        core_set::insert(e);
+    }
     // Inserts a new node holding a copy of `v` (nothing when `v` is present).
     void insert(const T& v) { core_set::insert(new KVTSetNode<T>(v)); }
     // Membership of the value `v`.
@@ -57,24 +135,48 @@ public:
         return (*this)[&probe];
     }
 
-    using core_set::operator==;
-    using core_set::operator!=;
-    using core_set::operator<=;
-    using core_set::operator<;
-    using core_set::operator*;
-    using core_set::operator+;
-    using core_set::operator%;
-    bool operator==(const KVTSet& y) const { return count == y.count && is_subset_of(y); }
-    bool operator!=(const KVTSet& y) const { return !(*this == y); }
-    bool operator<=(const KVTSet& y) const { return count <= y.count && is_subset_of(y); }
-    bool operator<(const KVTSet& y) const { return count < y.count && is_subset_of(y); }
-    KVTSet operator*(const KVTSet& y) const { return KVTSet(intersection(y)); }
-    KVTSet operator+(const KVTSet& y) const { return KVTSet(set_union(y)); }
-    KVTSet operator%(const KVTSet& y) const { return KVTSet(difference(y)); }
-
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
 };
+
+// The comparisons and the algebra on typed sets, beside the core's forms that
+// take a `core_set*`. They are templates, so that a module's own operator with
+// the same parameters is chosen over them without ambiguity.
+template <class T>
+bool operator==(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return x.count == y.count && x.is_subset_of(y);
+}
+template <class T>
+bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return !(x == y);
+}
+template <class T>
+bool operator<=(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return x.count <= y.count && x.is_subset_of(y);
+}
+template <class T>
+bool operator<(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return x.count < y.count && x.is_subset_of(y);
+}
+template <class T>
+KVTSet<T> operator*(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return KVTSet<T>(x.intersection(y));
+}
+template <class T>
+KVTSet<T> operator+(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return KVTSet<T>(x.set_union(y));
+}
+template <class T>
+KVTSet<T> operator%(const KVTSet<T>& x, const KVTSet<T>& y)
+{
+    return KVTSet<T>(x.difference(y));
+}
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
 // input_SetToken reads. Appended to `out`.
@@ -110,12 +212,15 @@ bool alls(Pred&& pred, const KVTSet<T>& s)
 
 // Builds the index set {1, ..., n} (empty for n <= 0). Its members are distinct
 // by construction, so they are linked without a membership test: the same chain
-// as inserting 1 to n, enumerated n first, in linear time.
+// as inserting 1 to n, enumerated n first, in linear time. A template, so that
+// a module's own function of the same name and parameters is chosen over it.
+template <class = void>
 KVTSet<int> KVT_index_set(int n);
 
 extern template class KVTSetNode<int>;
 extern template class KVTSet<int>;
 extern template bool alls<int>(bool (*)(int), const KVTSet<int>&);
+extern template KVTSet<int> KVT_index_set<>(int);
 
 // Set punctuation: "{", "}" and ",".
 enum SetToken { st_error = 0, st_open_set = 1, st_close_set = 2, st_enumeration_separator = 3 };

@@ -15,7 +15,6 @@ public:
     // cppcheck-suppress noExplicitConstructor
     KVT_char(char p1) : KVT_f1(p1) {} // NOLINT(google-explicit-constructor)
     bool operator==(const KVT_char& v) const { return KVT_f1 == v.KVT_f1; }
-    bool operator!=(const KVT_char& v) const { return !(*this == v); }
 };
 
 // A text: a plain value owning its characters (any 8-bit code, 0 included).
@@ -29,7 +28,6 @@ public:
     // cppcheck-suppress noExplicitConstructor
     KVT_string(std::string p1) : KVT_f1(std::move(p1)) {} // NOLINT(google-explicit-constructor)
     bool operator==(const KVT_string& v) const { return KVT_f1 == v.KVT_f1; }
-    bool operator!=(const KVT_string& v) const { return !(*this == v); }
     // A new text: these characters followed by `v`.
     KVT_string operator+(const KVT_char& v) const
     {
@@ -38,6 +36,19 @@ public:
         return r;
     }
 };
+
+// The negations of `==`. They are templates, so that a module's own
+// `operator!=` with the same parameters is chosen over them without ambiguity.
+template <class = void>
+bool operator!=(const KVT_char& a, const KVT_char& b)
+{
+    return !(a == b);
+}
+template <class = void>
+bool operator!=(const KVT_string& a, const KVT_string& b)
+{
+    return !(a == b);
+}
 
 inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); }
 

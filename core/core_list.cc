@@ -1,6 +1,8 @@
 // The list core: release, prepend, index, equality, concatenation and length.
 #include "core/core_list.h"
 
+#include <cassert>
+
 #include "core/core_release.h"
 
 // Internal state sits in a named namespace, so that a module built as one unit
@@ -24,7 +26,11 @@ void core_ln::release(core_ln* p) noexcept
     KVT_impl::release_queue<core_ln>& pending = core_list_impl::pending;
     if (pending.running) {
         core_ln* last = p;
-        while (last->next != nullptr && --last->next->ref == 0) {
+        while (last->next != nullptr) {
+            assert(last->next->ref > 0 && "down on a node whose count is already zero");
+            if (--last->next->ref != 0) {
+                break;
+            }
             last = last->next;
         }
         pending.push(p, last);
@@ -34,7 +40,11 @@ void core_ln::release(core_ln* p) noexcept
     for (;;) {
         core_ln* q = p->next;
         delete p;
-        if (q == nullptr || --q->ref != 0) {
+        if (q == nullptr) {
+            break;
+        }
+        assert(q->ref > 0 && "down on a node whose count is already zero");
+        if (--q->ref != 0) {
             break;
         }
         p = q;
@@ -47,6 +57,7 @@ void core_ln::release(core_ln* p) noexcept
 
 core_list::core_list(core_ln* h, const core_list* t) : first(h)
 {
+    assert(h != nullptr && t != nullptr && "prepend needs a node and a list");
     h->next = t->first;
     core_ln::up(t->first);
 }
@@ -55,6 +66,7 @@ core_ln* core_list::operator[](int n) const
 {
     core_ln* p = first;
     for (; n > 1; --n) {
+        assert(p != nullptr && p->next != nullptr && "list index past the end");
         p = p->next;
     }
     return p;

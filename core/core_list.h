@@ -2,6 +2,7 @@
 #ifndef CORE_LIST_H
 #define CORE_LIST_H
 
+#include <cassert>
 #include <cstdint>
 
 // A list node. Holders (list values and the node before it) each own one count
@@ -40,6 +41,7 @@ public:
     }
     static void down(core_ln* p)
     {
+        assert((p == nullptr || p->ref > 0) && "down on a node whose count is already zero");
         if (p != nullptr && --p->ref == 0) {
             release(p);
         }
@@ -74,7 +76,6 @@ public:
     core_ln* operator[](int n) const;
     // Element-wise equality; stops at the first node that both lists share.
     bool operator==(const core_list& b) const;
-    bool operator!=(const core_list& b) const { return !(*this == b); }
     // Copies of this list's nodes followed by `y`'s nodes, shared. The first
     // node carries one count that the receiver takes over; none when both are
     // empty. If a copy fails, the copies made so far are released.
@@ -82,5 +83,13 @@ public:
     // The length.
     int operator!() const;
 };
+
+// The negation of `==`: a template, so that a module's own `operator!=` with
+// the same parameters is chosen over it without ambiguity.
+template <class = void>
+bool operator!=(const core_list& a, const core_list& b)
+{
+    return !(a == b);
+}
 
 #endif

@@ -25,10 +25,12 @@ void release_chain(core_sn* p)
 
 core_set::core_set(const core_set& x) : count(x.count), first(x.copy()) {}
 
+// The old chain is released last, through `old`: `x` may be held by one of
+// its elements.
 core_set& core_set::operator=(core_set&& x) noexcept
 {
     if (this != &x) {
-        clear();
+        core_set old(static_cast<core_set&&>(*this));
         count = x.count;
         first = x.first;
         x.count = 0;
@@ -61,6 +63,7 @@ core_sn* core_set::copy() const
 
 void core_set::insert(core_sn* e)
 {
+    assert(e != nullptr && "insert needs a node");
     bool present;
     try {
         present = (*this)[e];
@@ -143,15 +146,18 @@ void core_set::assign_from(const core_set& y)
     if (this == &y || first == y.first) {
         return;
     }
-    // Copy before clearing, so that a failed copy leaves this set as it was.
+    // Copy before releasing, so that a failed copy leaves this set as it was,
+    // and release the old chain last, through `old`: `y` may be held by one of
+    // its elements, and then the release destroys `y`.
     core_sn* chain = y.copy();
-    clear();
+    core_set old(static_cast<core_set&&>(*this));
     count = y.count;
     first = chain;
 }
 
 bool core_set::operator[](core_sn* p) const
 {
+    assert(p != nullptr && "membership needs a probe node");
     if (count == 0) {
         return false;
     }
@@ -181,9 +187,6 @@ bool core_set::operator==(core_set* y) const
     assert(y != nullptr && "set comparison with a null set");
     return count == y->count && is_subset_of(*y);
 }
-
-// cppcheck-suppress constParameter ; the comparisons take the operand as published
-bool core_set::operator!=(core_set* y) const { return !(*this == y); }
 
 bool core_set::operator<=(core_set* y) const
 {

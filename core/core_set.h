@@ -74,7 +74,6 @@ public:
     // The comparisons take a set that is present; they decide on the counts
     // before any element is compared.
     bool operator==(core_set* y) const;
-    bool operator!=(core_set* y) const;
     bool operator<=(core_set* y) const;
     bool operator<(core_set* y) const;
     // The algebra makes a new set on the free store and hands it to the
@@ -96,5 +95,14 @@ private:
     // Removes in place the nodes whose membership in `y` equals `drop`.
     void trim(const core_set& y, bool drop);
 };
+
+// The negation of `==`: a template, so that a module's own `operator!=` with
+// the same parameters is chosen over it without ambiguity.
+template <class = void>
+// cppcheck-suppress constParameter ; the pointer form takes the operand as the comparisons do
+bool operator!=(const core_set& x, core_set* y)
+{
+    return !(x == y);
+}
 
 #endif

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "core/KVT_list.h"
+#include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counted.h"
 
@@ -148,10 +151,47 @@ TEST(KVTProduct3, CountedFieldsAreReleasedWithTheRecord)
     EXPECT_EQ(Counted::live, 0);
 }
 
-TEST(KVTProduct3, DefaultRecordHasAnEmptyText)
+const char* rec_name() { return "mk_Rec"; }
+const char* stock_name() { return "mk_Stock"; }
+
+// The text form of a default-made R, made in storage that held other bytes
+// before, as a record on the stack or in a reused node would be.
+template <class R>
+std::string default_form(void (*change)(R&) = nullptr)
 {
-    Entry e;
-    EXPECT_TRUE(e.KVT_f2 == KVT_string());
+    alignas(R) unsigned char storage[sizeof(R)];
+    std::memset(storage, 0xA5, sizeof storage);
+    R* r = new (storage) R; // default-initialisation, as in `R r;`
+    if (change != nullptr) {
+        change(*r);
+    }
+    std::string form = KVT_to_string(*r);
+    r->~R();
+    return form;
+}
+
+TEST(KVTProduct3, DefaultRecordsHaveEveryFieldValueInitialised)
+{
+    typedef KVTProduct3<int, KVT_string, bool, rec_name> Rec;
+    typedef KVTProduct3<int, int, bool, stock_name> Stock;
+    typedef KVTProduct3<double, char, KVT_char, KVT_constructor_fun> Chars;
+    typedef KVTProduct3<KVTList<int>, KVTSet<int>, int, KVT_constructor_fun> Containers;
+    const std::string nul(1, '\0');
+    const struct {
+        const char* what;
+        std::string got, expected;
+    } cases[] = {
+        {"integer, text and truth value", default_form<Rec>(), "mk_Rec(0,\"\",false)"},
+        {"the ledger's shape", default_form<Entry>(), "mk_Transaction(0,\"\",0)"},
+        {"one field assigned", default_form<Stock>([](Stock& s) { s.KVT_f1 = 101; }),
+            "mk_Stock(101,0,false)"},
+        {"real and characters", default_form<Chars>(), "(0.00000,'" + nul + "','" + nul + "')"},
+        {"containers", default_form<Containers>(), "(<..>,{},0)"},
+        {"records of records", default_form<Nested>(), "(0,(0,\"\",0),mk_Transaction(0,\"\",0))"},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(k.got, k.expected) << k.what;
+    }
 }
 
 const char* p_name() { return "mk_P"; }

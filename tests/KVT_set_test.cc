@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "builders.h"
+#include "core/KVT_prod.h"
 #include "core/KVT_set.h"
+#include "core/KVT_text.h"
 #include "counted.h"
 
 namespace {
@@ -57,6 +62,44 @@ TEST_F(TypedSetTest, InsertAndContainsByValue)
     EXPECT_TRUE(c.contains(Counted(1)));
     EXPECT_EQ(Counted::compares, 2);
     EXPECT_EQ(Counted::live, 2);
+}
+
+const char* KVT_mk_Item_fun() { return "mk_Item"; }
+typedef KVTProduct3<int, KVT_string, int, KVT_mk_Item_fun> Item;
+
+// Whether `s.insert(a)` compiles for an argument of type A.
+template <class S, class A, class = void>
+struct inserts : std::false_type {
+};
+template <class S, class A>
+struct inserts<S, A, std::void_t<decltype(std::declval<S&>().insert(std::declval<A>()))>> : std::true_type {
+};
+static_assert(!inserts<KVTSet<KVT_char>, std::nullptr_t>::value, "no value is made from nullptr");
+static_assert(inserts<KVTSet<KVT_char>, core_sn*>::value && inserts<KVTSet<int>, KVTSetNode<int>*>::value);
+
+// 0 and {} are values, never null nodes: the node form takes node pointers alone.
+TEST_F(TypedSetTest, ZeroAndAnEmptyBraceInsertTheValueTheyMake)
+{
+    KVTSet<KVT_char> chars{'a', 'b'};
+    chars.insert(0);
+    chars.insert({});
+    EXPECT_EQ(chars.count, 3);
+    EXPECT_TRUE(chars.contains(KVT_char(0)));
+    EXPECT_EQ(KVT_to_string(*chars.begin()), std::string("'") + '\0' + "'");
+
+    KVTSet<Item> items;
+    items.insert({});
+    items.insert(Item());
+    items.insert({2, KVT_string("bolt"), 40});
+    EXPECT_EQ(items.count, 2);
+    EXPECT_TRUE(items.contains(Item(0, std::string(), 0)));
+
+    KVTSet<int> ints;
+    ints.insert(0);
+    ints.insert(new KVTSetNode<int>(0));
+    core_sn* node = new KVTSetNode<int>(7);
+    ints.insert(node);
+    EXPECT_EQ(values(ints), (Ints{7, 0}));
 }
 
 TEST_F(TypedSetTest, ReferenceFormsAgreeWithTheCore)

@@ -254,8 +254,8 @@ TEST_F(ListCore, ConcatenationCopiesTheLeftAndSharesTheRight)
                 EXPECT_NE(r_nodes[i], a_nodes[i]);
                 EXPECT_EQ(r_nodes[i]->ref, 1);
             }
-            EXPECT_EQ(r[static_cast<int>(c.a.size()) + 1], b.first);
             if (b.first != nullptr) {
+                EXPECT_EQ(r[static_cast<int>(c.a.size()) + 1], b.first);
                 EXPECT_EQ(b.first->ref, b_refs[0] + 1);
             }
             EXPECT_EQ(nodes(a), a_nodes);

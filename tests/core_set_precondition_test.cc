@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "core/KVT_comp.h"
 #include "core/KVT_set.h"
 
 namespace {
@@ -67,10 +68,23 @@ TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
             "remove_next needs a node with a successor"},
         {"remove_next of no node", [] { KVTSet<int>().remove_next(nullptr); },
             "remove_next needs a node with a successor"},
-        // The literal picks the core's pointer form: the typed form would need a
-        // conversion from nullptr to a set, and there is none.
+        // The literals pick the core's pointer forms: the typed forms would need
+        // a conversion from nullptr or 0 to a set, and there is none.
         {"typed set == nullptr", [] { (void)(KVTSet<int>() == nullptr); }, "set comparison with a null set"},
         {"typed set != nullptr", [] { (void)(KVTSet<int>() != nullptr); }, "set comparison with a null set"},
+        // NOLINTNEXTLINE(modernize-use-nullptr): the literal 0 is the case
+        {"typed set == 0", [] { (void)(KVTSet<int>() == 0); }, "set comparison with a null set"},
+        // NOLINTNEXTLINE(modernize-use-nullptr)
+        {"typed set + 0", [] { delete (KVTSet<int>() + 0); }, "set algebra with a null set"},
+        {"insert of no node",
+            [] {
+                core_set s;
+                s.insert(nullptr);
+            },
+            "insert needs a node"},
+        {"membership of no node", [] { (void)KVTSet<int>()[nullptr]; }, "membership needs a probe node"},
+        // NOLINTNEXTLINE(modernize-use-nullptr)
+        {"membership of 0", [] { (void)KVTSet<KVT_char>{'a'}[0]; }, "membership needs a probe node"},
     };
     for (const auto& k : cases) {
         EXPECT_DEATH(k.run(), k.message) << k.what;

@@ -1,0 +1,229 @@
+// Tests of operations whose operand lives inside their target: assignments, prepends, tails, sums, inserts
+// and the set algebra given a value reached through an iterator of the value they replace.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/KVT_list.h"
+#include "core/KVT_prod.h"
+#include "core/KVT_set.h"
+#include "core/KVT_text.h"
+#include "counted.h"
+
+namespace {
+
+// A tree whose children are a list of trees. `tag` counts live trees. The
+// list comes last, so that the member-wise assignment reads every other
+// member of its operand before the list's assignment may release it.
+struct Tree {
+    Counted tag;
+    KVTList<Tree> kids;
+
+    Tree() = default;
+    Tree(int v, const KVTList<Tree>& k) : tag(v), kids(k) {}
+    bool operator==(const Tree& o) const { return tag == o.tag && kids == o.kids; }
+};
+
+// A set of boxes inside a box; the set comes last, as the list of a tree does.
+struct Box {
+    Counted v;
+    KVTSet<Box> s;
+
+    Box() = default;
+    Box(int x, const KVTSet<Box>& inner) : v(x), s(inner) {}
+    bool operator==(const Box& o) const { return v == o.v && s == o.s; }
+};
+
+std::string KVT_to_string(const Tree& t) { return "T" + ::KVT_to_string(t.tag.v) + ::KVT_to_string(t.kids); }
+
+const char* KVT_mk_Part_fun() { return "mk_Part"; }
+// A record whose second field is a list of records of its own type, and whose
+// third field is read after the second has been assigned.
+struct Part : KVTProduct3<int, KVTList<Part>, KVT_string, KVT_mk_Part_fun> {
+    Part() = default;
+    Part(int n, const KVTList<Part>& subs, const std::string& name)
+        : KVTProduct3<int, KVTList<Part>, KVT_string, KVT_mk_Part_fun>(n, subs, name)
+    {
+    }
+};
+
+// The node that holds the first element of `l`, whose element may be changed.
+template <class T>
+T& first_element(const KVTList<T>& l)
+{
+    return static_cast<KVTListNode<T>*>(l.first)->hd;
+}
+template <class T>
+T& first_element(const KVTSet<T>& s)
+{
+    return static_cast<KVTSetNode<T>*>(s.first)->hd;
+}
+
+std::vector<int> tags(const KVTList<Tree>& l)
+{
+    std::vector<int> r;
+    for (const Tree& t : l) {
+        r.push_back(t.tag.v);
+    }
+    return r;
+}
+std::vector<int> tags(const KVTSet<Box>& s)
+{
+    std::vector<int> r;
+    for (const Box& b : s) {
+        r.push_back(b.v.v);
+    }
+    return r;
+}
+
+class AliasingTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
+};
+
+// root.kids holds mid alone and mid holds leaves 3 and 4, so replacing
+// root.kids releases mid and with it the operand that was reached through it.
+KVTList<Tree> grown()
+{
+    const KVTList<Tree> leaves{Tree(3, {}), Tree(4, {})};
+    return KVTList<Tree>{Tree(2, leaves)};
+}
+
+TEST_F(AliasingTest, AListTakesAValueHeldByItsOwnElement)
+{
+    const struct Case {
+        const char* what;
+        KVTList<Tree> (*replace)(KVTList<Tree>& kids);
+        std::vector<int> expected;
+    } cases[] = {
+        {"copy assignment",
+            [](KVTList<Tree>& kids) -> KVTList<Tree> {
+                kids = kids.begin()->kids;
+                return kids;
+            },
+            {3, 4}},
+        {"move assignment",
+            [](KVTList<Tree>& kids) -> KVTList<Tree> {
+                kids = std::move(first_element(kids).kids);
+                return kids;
+            },
+            {3, 4}},
+        {"prepend",
+            [](KVTList<Tree>& kids) -> KVTList<Tree> {
+                kids = KVTList<Tree>(*kids.begin()->kids.begin(), kids.begin()->kids);
+                return kids;
+            },
+            {3, 3, 4}},
+        {"sum",
+            [](KVTList<Tree>& kids) -> KVTList<Tree> {
+                kids = kids.begin()->kids + kids.begin()->kids;
+                return kids;
+            },
+            {3, 4, 3, 4}},
+        {"tail",
+            [](KVTList<Tree>& kids) -> KVTList<Tree> {
+                kids = tl_n(kids.begin()->kids, 1);
+                return kids;
+            },
+            {4}},
+        {"head",
+            [](KVTList<Tree>& kids) -> KVTList<Tree> {
+                kids = KVTList<Tree>(hd(kids.begin()->kids), {});
+                return kids;
+            },
+            {3}},
+    };
+    for (const Case& k : cases) {
+        KVTList<Tree> kids = grown();
+        EXPECT_EQ(tags(k.replace(kids)), k.expected) << k.what;
+    }
+}
+
+TEST_F(AliasingTest, ATreeIsAssignedOneOfItsOwnSubtrees)
+{
+    Tree root(1, grown());
+    root = *root.kids.begin();
+    EXPECT_EQ(root.tag.v, 2);
+    EXPECT_EQ(tags(root.kids), (std::vector<int>{3, 4}));
+
+    root = std::move(first_element(root.kids));
+    EXPECT_EQ(root.tag.v, 3);
+    EXPECT_EQ(root.kids.first, nullptr);
+}
+
+// top holds the box 2 alone, and box 2 holds boxes 3 and 4.
+KVTSet<Box> boxed()
+{
+    const KVTSet<Box> inner{Box(3, {}), Box(4, {})};
+    return KVTSet<Box>{Box(2, inner)};
+}
+
+TEST_F(AliasingTest, ASetTakesAValueHeldByItsOwnElement)
+{
+    const struct Case {
+        const char* what;
+        void (*replace)(KVTSet<Box>& top);
+        std::vector<int> expected;
+    } cases[] = {
+        {"copy assignment", [](KVTSet<Box>& top) { top = top.begin()->s; }, {4, 3}},
+        {"move assignment", [](KVTSet<Box>& top) { top = std::move(first_element(top).s); }, {4, 3}},
+        {"assign", [](KVTSet<Box>& top) { top.assign(&top, &first_element(top).s); }, {4, 3}},
+        {"union assigned back", [](KVTSet<Box>& top) { top = top + top.begin()->s; }, {3, 4, 2}},
+        {"intersection assigned back", [](KVTSet<Box>& top) { top = top.begin()->s * top.begin()->s; },
+            {4, 3}},
+        {"difference assigned back", [](KVTSet<Box>& top) { top = top.begin()->s % top; }, {4, 3}},
+        {"pointer union assigned",
+            [](KVTSet<Box>& top) {
+                core_set* u = top.begin()->s + &first_element(top).s;
+                top.assign(&top, u);
+                delete u;
+            },
+            {4, 3}},
+        {"insert of its own element", [](KVTSet<Box>& top) { top.insert(*top.begin()); }, {2}},
+        {"insert of an element's element", [](KVTSet<Box>& top) { top.insert(*top.begin()->s.begin()); },
+            {4, 2}},
+        {"an element's set takes its holder",
+            [](KVTSet<Box>& top) {
+                KVTSet<Box>& inner = first_element(top).s;
+                inner.insert(*top.begin());
+                top = inner;
+            },
+            {2, 4, 3}},
+    };
+    for (const Case& k : cases) {
+        KVTSet<Box> top = boxed();
+        k.replace(top);
+        EXPECT_EQ(tags(top), k.expected) << k.what;
+    }
+}
+
+TEST_F(AliasingTest, ARecordIsAssignedARecordHeldByItsOwnListField)
+{
+    const KVTList<Part> subs{Part(2, {}, "bolt"), Part(3, {}, "nut")};
+    Part p(1, KVTList<Part>{Part(7, subs, "wheel")}, "cart");
+    p = *p.KVT_f2.begin();
+    EXPECT_EQ(p.KVT_f1, 7);
+    EXPECT_EQ(p.KVT_f3, KVT_string("wheel"));
+    EXPECT_EQ(p.KVT_f2, subs);
+
+    p = std::move(first_element(p.KVT_f2));
+    EXPECT_EQ(p.KVT_f1, 2);
+    EXPECT_EQ(p.KVT_f3, KVT_string("bolt"));
+    EXPECT_EQ(p.KVT_f2.first, nullptr);
+
+    // A text field assigned from a text inside the record's own list, and a
+    // record and a text assigned to themselves.
+    Part q(1, KVTList<Part>{Part(4, {}, "axle")}, "cart");
+    q.KVT_f3 = q.KVT_f2.begin()->KVT_f3;
+    EXPECT_EQ(q.KVT_f3, KVT_string("axle"));
+    const Part& same = q;
+    q = same;
+    q.KVT_f3 = same.KVT_f3;
+    EXPECT_EQ(q.KVT_f1, 1);
+    EXPECT_EQ(q.KVT_f3, KVT_string("axle"));
+    EXPECT_EQ(len(q.KVT_f2), 1);
+}
+
+} // namespace

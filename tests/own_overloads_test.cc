@@ -1,0 +1,154 @@
+// Tests of a module's own operators and functions beside the runtime's: where the runtime has one of its
+// own beyond the core contract, a module's non-template with the same parameters is chosen, silently.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/KVT_list.h"
+#include "core/KVT_prod.h"
+#include "core/KVT_set.h"
+#include "core/KVT_text.h"
+
+const char* KVT_mk_Item_fun() { return "mk_Item"; }
+typedef KVTProduct3<int, KVT_string, int, KVT_mk_Item_fun> Item;
+
+// A module's own operators and functions, at namespace scope as the module
+// declares them.
+// Each counts its calls and answers differently from the runtime's: two
+// items differ only in their first field, texts only in their length, and so
+// on, so that a result tells which operator ran.
+int own_calls = 0;
+
+bool operator!=(const Item& a, const Item& b)
+{
+    ++own_calls;
+    return a.KVT_f1 != b.KVT_f1;
+}
+bool operator!=(const KVT_string& a, const KVT_string& b)
+{
+    ++own_calls;
+    return a.KVT_f1.size() != b.KVT_f1.size();
+}
+bool operator!=(const KVT_char& a, const KVT_char& b)
+{
+    ++own_calls;
+    return (a.KVT_f1 | 0x20) != (b.KVT_f1 | 0x20);
+}
+bool operator!=(const KVTList<Item>& a, const KVTList<Item>& b)
+{
+    ++own_calls;
+    return len(a) != len(b);
+}
+bool operator!=(const KVTSet<Item>& a, const KVTSet<Item>& b)
+{
+    ++own_calls;
+    return a.count != b.count;
+}
+bool operator==(const KVTSet<Item>& a, const KVTSet<Item>& b)
+{
+    ++own_calls;
+    return a.count == b.count;
+}
+bool operator<(const KVTSet<Item>& a, const KVTSet<Item>& b)
+{
+    ++own_calls;
+    return a.count < b.count;
+}
+KVTSet<Item> operator+(const KVTSet<Item>& a, const KVTSet<Item>&)
+{
+    ++own_calls;
+    return a;
+}
+bool operator!=(const core_list& a, const core_list& b)
+{
+    ++own_calls;
+    return a.operator!() != b.operator!();
+}
+// The module's own index set holds 0 to n - 1.
+KVTSet<int> KVT_index_set(int n)
+{
+    ++own_calls;
+    KVTSet<int> s;
+    for (int i = 0; i < n; ++i) {
+        s.insert(i);
+    }
+    return s;
+}
+
+namespace {
+
+const char* KVT_mk_Part_fun() { return "mk_Part"; }
+// A record type derived from a record, without operators of its own.
+struct Part : KVTProduct3<int, KVT_string, int, KVT_mk_Part_fun> {
+    Part(int n, const char* name)
+        : KVTProduct3<int, KVT_string, int, KVT_mk_Part_fun>(n, std::string(name), 0)
+    {
+    }
+};
+
+class OwnOverloadsTest : public ::testing::Test {
+protected:
+    void SetUp() override { own_calls = 0; }
+};
+
+TEST_F(OwnOverloadsTest, TheModulesOwnOperatorsAndFunctionsAreChosen)
+{
+    const Item bolt(1, std::string("bolt"), 40);
+    const Item bolt_renamed(1, std::string("nut"), 7);
+    const KVTList<Item> one{bolt};
+    const KVTList<Item> other{bolt_renamed};
+    const KVTSet<Item> s{bolt};
+    const KVTSet<Item> t{bolt_renamed};
+    const KVTList<int> l{1, 2};
+    const KVTList<int> m{3, 4};
+
+    const struct Case {
+        const char* what;
+        bool got;
+        bool expected;
+    } cases[] = {
+        {"records: only the first field", bolt != bolt_renamed, false},
+        {"texts: only the length", KVT_string("ab") != KVT_string("cd"), false},
+        {"characters: either case", KVT_char('a') != KVT_char('A'), false},
+        {"lists of records: only the length", one != other, false},
+        {"sets of records: only the count", s != t, false},
+        {"set equality: only the count", s == t, true},
+        {"set order: only the count", s < t, false},
+        {"the list core: only the length", static_cast<const core_list&>(l) != m, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.got, k.expected) << k.what;
+    }
+    EXPECT_EQ(own_calls, 8);
+    EXPECT_EQ((s + t).count, 1);
+    EXPECT_EQ(KVT_to_string(KVT_index_set(2)), "{1,0}");
+    EXPECT_EQ(own_calls, 10);
+}
+
+// Where the module has no operator of its own, the runtime's is there: for
+// other element types, for a record type derived from a record, and for the
+// core's pointer forms. The runtime's own calls keep the runtime's functions.
+TEST_F(OwnOverloadsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
+{
+    const KVTList<int> l{1, 2};
+    const KVTList<int> m{1, 3};
+    const KVTSet<int> s{1, 2};
+    KVTSet<int> t{2, 1};
+    const KVTSet<KVT_string> texts{KVT_string("a")};
+    const KVTSet<KVT_string> other_texts{KVT_string("b")};
+
+    EXPECT_TRUE(l != m);
+    EXPECT_FALSE(s != t);
+    EXPECT_TRUE(s == t);
+    EXPECT_FALSE(s < t);
+    EXPECT_FALSE(s != &t);
+    EXPECT_EQ(KVT_to_string(s + KVTSet<int>{3}), "{3,2,1}");
+    EXPECT_TRUE(texts != other_texts);
+    EXPECT_TRUE(Part(1, "bolt") != Part(1, "nut"));
+    EXPECT_FALSE(Part(1, "bolt") != Part(1, "bolt"));
+    EXPECT_EQ(KVT_to_string(inds(m)), "{2,1}");
+    EXPECT_EQ(KVT_to_string(KVT_index_set<>(2)), "{2,1}");
+    EXPECT_EQ(own_calls, 0);
+}
+
+} // namespace
