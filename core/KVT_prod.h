@@ -68,54 +68,57 @@ void append_record(std::string& out, const R& r);
 // record has no base class and no members beyond its fields, its
 // constructors and `==`. `EXPLICIT` is `explicit` for the one-field record, so
 // that a bare field value does not silently convert to a record.
-#define KVT_DEFINE_PRODUCT(N, EXPLICIT)                                                                     \
-    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>                \
-    class KVTProduct##N {                                                                                   \
-    public:                                                                                                 \
-        KVT_PROD_EACH_##N(KVT_PROD_FIELD, KVT_PROD_NOTHING)                                                 \
-                                                                                                            \
-        KVTProduct##N() : KVT_PROD_EACH_##N(KVT_PROD_VALUE_INIT, KVT_PROD_COMMA) {}                         \
-        EXPLICIT KVTProduct##N(KVT_PROD_EACH_##N(KVT_PROD_PARAM, KVT_PROD_COMMA))                           \
-            : KVT_PROD_EACH_##N(KVT_PROD_FIELD_INIT, KVT_PROD_COMMA)                                        \
-        {                                                                                                   \
-        }                                                                                                   \
-        bool operator==(const KVTProduct##N& KVT_v) const                                                   \
-        {                                                                                                   \
-            return KVT_PROD_EACH_##N(KVT_PROD_FIELD_EQ, KVT_PROD_AND);                                      \
-        }                                                                                                   \
-    };                                                                                                      \
-                                                                                                            \
-    namespace KVT_impl {                                                                                    \
-    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>                \
-    struct record_shape<KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>> {    \
-        static constexpr bool is_record = true;                                                             \
-        static constexpr int arity = N;                                                                     \
-        static const char* name() { return NameFun(); }                                                     \
-        template <class R>                                                                                  \
-        static auto tie(R& r)                                                                               \
-        {                                                                                                   \
-            return std::tie(KVT_PROD_EACH_##N(KVT_PROD_FIELD_REF, KVT_PROD_COMMA));                         \
-        }                                                                                                   \
-    };                                                                                                      \
-    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>                \
-    KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun> record_base(               \
-        const KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>*);      \
-    }                                                                                                       \
-                                                                                                            \
-    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>                \
-    void KVT_append_text(std::string& out,                                                                  \
-        const KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>& KVT_v)          \
-    {                                                                                                       \
-        KVT_impl::append_record(out, KVT_v);                                                                \
-    }                                                                                                       \
-    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>                \
-    std::string KVT_to_string(                                                                              \
-        const KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>& KVT_v)          \
-    {                                                                                                       \
-        std::string s;                                                                                      \
-        KVT_impl::append_record(s, KVT_v);                                                                  \
-        return s;                                                                                           \
+#define KVT_PROD_TEMPLATE(N)                                                                                 \
+    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>
+#define KVT_PROD_SELF(N) KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>
+
+// clang-format off
+#define KVT_DEFINE_PRODUCT(N, EXPLICIT)                                                                      \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    class KVTProduct##N {                                                                                    \
+    public:                                                                                                  \
+        KVT_PROD_EACH_##N(KVT_PROD_FIELD, KVT_PROD_NOTHING)                                                  \
+                                                                                                             \
+        KVTProduct##N() : KVT_PROD_EACH_##N(KVT_PROD_VALUE_INIT, KVT_PROD_COMMA) {}                          \
+        EXPLICIT KVTProduct##N(KVT_PROD_EACH_##N(KVT_PROD_PARAM, KVT_PROD_COMMA))                            \
+            : KVT_PROD_EACH_##N(KVT_PROD_FIELD_INIT, KVT_PROD_COMMA)                                         \
+        {                                                                                                    \
+        }                                                                                                    \
+        bool operator==(const KVTProduct##N& KVT_v) const                                                    \
+        {                                                                                                    \
+            return KVT_PROD_EACH_##N(KVT_PROD_FIELD_EQ, KVT_PROD_AND);                                       \
+        }                                                                                                    \
+    };                                                                                                       \
+                                                                                                             \
+    namespace KVT_impl {                                                                                     \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    struct record_shape<KVT_PROD_SELF(N)> {                                                                  \
+        static constexpr bool is_record = true;                                                              \
+        static constexpr int arity = N;                                                                      \
+        static const char* name() { return NameFun(); }                                                      \
+        template <class R>                                                                                   \
+        static auto tie(R& r)                                                                                \
+        {                                                                                                    \
+            return std::tie(KVT_PROD_EACH_##N(KVT_PROD_FIELD_REF, KVT_PROD_COMMA));                          \
+        }                                                                                                    \
+    };                                                                                                       \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    KVT_PROD_SELF(N) record_base(const KVT_PROD_SELF(N)*);                                                   \
+    }                                                                                                        \
+                                                                                                             \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    void KVT_append_text(std::string& out, const KVT_PROD_SELF(N)& KVT_v)                                    \
+    {                                                                                                        \
+        KVT_impl::append_record(out, KVT_v);                                                                 \
+    }                                                                                                        \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
+    {                                                                                                        \
+        std::string s;                                                                                       \
+        KVT_impl::append_record(s, KVT_v);                                                                   \
+        return s;                                                                                            \
     }
+// clang-format on
 
 KVT_DEFINE_PRODUCT(1, explicit)
 KVT_DEFINE_PRODUCT(2, )
