@@ -22,8 +22,9 @@ int date(const Transaction& KVT_v) { return KVT_v.KVT_f1; }
 
 int balance(const Transaction& KVT_v) { return KVT_v.KVT_f3; }
 
-// Defined in this order: static initialisation makes them before `ac`, and
-// destruction releases them after it.
+// The closure lists, in the order the ledger makes them. Each starts empty by
+// constant initialisation, so it is valid before any dynamic initialiser runs,
+// `ac`'s included, and, complete before `ac` is made, it is destroyed after it.
 Account KVT_Temp_2::l_B01;
 int KVT_Temp_2::i_BBE = 0;
 Account KVT_Temp_0::l_B01;
@@ -130,33 +131,28 @@ bool KVT_test_case_t4()
 #ifndef TBOOK1_NO_MAIN
 int main()
 {
-    // The error of the first write or flush that failed: once the stream is
-    // bad it writes nothing more, so errno is not set again by the output.
+    // The error of the first write or flush that failed, taken right after
+    // it. std::cout writes through C's stdout (the streams stay synchronised),
+    // and a line-buffered stdout (a terminal) can fail to write a line without
+    // std::cout noticing: its error indicator shows that failure.
     int write_error = 0;
     const auto written = [&write_error] {
-        if (write_error == 0 && !std::cout) {
+        if (write_error == 0 && (!std::cout || std::ferror(stdout) != 0)) {
             write_error = errno != 0 ? errno : EIO;
         }
     };
+    // One line of the report. The result's text form is an argument, so the
+    // test case runs, and writes any warning, before the prefix; its result is
+    // released after the line.
+    const auto report = [&written](const char* prefix, const std::string& form) {
+        std::cout << prefix << form << "\n";
+        written();
+    };
     errno = 0;
-    {
-        const Account r = KVT_test_case_t1();
-        std::cout << "[t1] " << KVT_to_string(r) << "\n";
-        written();
-    }
-    {
-        const Account r = KVT_test_case_t2();
-        std::cout << "[t2] " << KVT_to_string(r) << "\n";
-        written();
-    }
-    // Each result first: `<<` evaluates its left side first, and a warning
-    // of the evaluation must not land after the prefix.
-    const bool r3 = KVT_test_case_t3();
-    std::cout << "[t3] " << KVT_bool_to_string(r3) << "\n";
-    written();
-    const bool r4 = KVT_test_case_t4();
-    std::cout << "[t4] " << KVT_bool_to_string(r4) << "\n";
-    written();
+    report("[t1] ", KVT_to_string(KVT_test_case_t1()));
+    report("[t2] ", KVT_to_string(KVT_test_case_t2()));
+    report("[t3] ", KVT_bool_to_string(KVT_test_case_t3()));
+    report("[t4] ", KVT_bool_to_string(KVT_test_case_t4()));
     // Standard output is buffered when it is not a terminal: a full disk or a
     // closed descriptor shows only when the buffer goes out, so flush it here
     // rather than at exit, where a failure would pass unnoticed.
@@ -164,9 +160,6 @@ int main()
         errno = 0;
         std::cout.flush();
         written();
-    }
-    if (write_error == 0 && std::fflush(stdout) != 0) {
-        write_error = errno != 0 ? errno : EIO;
     }
     if (write_error != 0) {
         std::fprintf(stderr, "TBOOK1: cannot write standard output: %s\n", std::strerror(write_error));

@@ -19,7 +19,9 @@
 import gdb
 import gdb.printing
 
-# The escape pairs of KVT_escape_char.
+# The escape pairs of KVT_escape_char (core/KVT_text.cc), copied because a
+# core file has no process to call it in; the gdb_printers test compares the
+# form of every code with the one the program itself writes.
 _ESCAPES = {
     7: "\\a",
     8: "\\b",
@@ -34,12 +36,15 @@ _ESCAPES = {
     92: "\\\\",
 }
 
-# The constructor name of each name function, by address, once asked.
+# The constructor name of each record type and the node layout of each
+# list and set type, by type name, once asked.
 _names = {}
+_layouts = {}
 
 
 def _forget_names(_event=None):
     _names.clear()
+    _layouts.clear()
 
 
 gdb.events.new_objfile.connect(_forget_names)
@@ -75,7 +80,7 @@ def _load(address, t):
     return gdb.Value(address).cast(t.pointer()).dereference()
 
 
-def _chain(first, cap):
+def _chain(first, next_offset, cap):
     """The node addresses from `first` along `next`, lazily: at most `cap`, and
     none twice. Yields (address, None) per node, then (None, True) when nodes
     were left out.
@@ -84,7 +89,6 @@ def _chain(first, cap):
     class with virtual functions would make gdb look for its run-time type,
     which for some template arguments it cannot name and warns about."""
     link = first.type.strip_typedefs()
-    next_offset = _offset(link.target().strip_typedefs(), "next")
     seen = set()
     address = int(first)
     while address != 0:
@@ -96,23 +100,56 @@ def _chain(first, cap):
         address = int(_load(address + next_offset, link))
 
 
-def _node_type(container):
-    """The typed node class of a list or set: KVTListNode<T> or KVTSetNode<T>."""
-    template = "KVTListNode" if container.tag.startswith("KVTList<") else "KVTSetNode"
+def _node_layout(container, link):
+    """How a node of a list or set is laid out: the byte offsets of `next` and of
+    the element, and the element's type; as described, else as declared."""
+    key = container.tag
+    if key not in _layouts:
+        layout = _described_layout(container, link)
+        _layouts[key] = layout if layout is not None else _declared_layout(container)
+    return _layouts[key]
+
+
+def _described_layout(container, link):
+    """The node layout from the debug information of the typed node class
+    (KVTListNode<T>, KVTSetNode<T>) and its base (core_ln, core_sn); None where
+    the program does not describe them. A program that links the runtime as a
+    library may describe neither the node classes the library instantiates
+    itself (KVTSetNode<int>, KVTSetNode<KVT_char>) nor, with clang, their base."""
+    base = link.target().strip_typedefs()
     element = container.template_argument(0)
-    try:
-        return gdb.lookup_type("%s<%s>" % (template, element.strip_typedefs().name))
-    except gdb.error:
-        return gdb.lookup_type("%s<%s>" % (template, element.name))
+    template = "KVTListNode" if container.tag.startswith("KVTList<") else "KVTSetNode"
+    for name in (element.strip_typedefs().name, element.name):
+        try:
+            node = gdb.lookup_type("%s<%s>" % (template, name)).strip_typedefs()
+        except gdb.error:
+            continue
+        if node.fields() and base.fields():
+            return _offset(base, "next"), _offset(node, "hd"), node["hd"].type
+    return None
+
+
+def _declared_layout(container):
+    """The node layout as the classes declare it. The base holds the pointer to
+    its virtual functions, then `next`, and in a list node the 32-bit count
+    `ref`. The element is the typed node's one member: it starts where the
+    base's data ends, rounded up to the element's alignment (a base with
+    virtual functions leaves its tail padding to the derived class), and its
+    type is the container's template argument."""
+    pointer = gdb.lookup_type("void").pointer().sizeof
+    end = 2 * pointer + (4 if container.tag.startswith("KVTList<") else 0)
+    element = container.template_argument(0)
+    # An element type the program does not describe either has no alignment.
+    align = max(element.strip_typedefs().alignof, 1)
+    return pointer, (end + align - 1) // align * align, element
 
 
 def _each_element(val, cap):
     """The element values of a list or set in enumeration order, lazily, as for _chain."""
     val, t = _basic(val)
-    node = _node_type(t)
-    hd_offset = _offset(node, "hd")
-    element = node["hd"].type
-    for address, more in _chain(val["first"], cap):
+    first = val["first"]
+    next_offset, hd_offset, element = _node_layout(t, first.type.strip_typedefs())
+    for address, more in _chain(first, next_offset, cap):
         yield (None, more) if address is None else (_load(address + hd_offset, element), None)
 
 
@@ -159,30 +196,62 @@ def _decode(raw):
     return raw.decode("utf-8", errors="backslashreplace")
 
 
+def _name_function(record_type):
+    """The name of the record's NameFun template argument, as the type's name
+    writes it: KVTProduct3<int, KVT_string, int, KVT_mk_P_fun> (clang writes
+    &KVT_mk_P_fun)."""
+    name = record_type.name or record_type.tag
+    inner = name[name.index("<") + 1 : name.rindex(">")]
+    depth, start = 0, 0
+    for i, c in enumerate(inner):
+        if c in "<([":
+            depth += 1
+        elif c in ">)]":
+            depth -= 1
+        elif c == "," and depth == 0:
+            start = i + 1
+    return inner[start:].strip().lstrip("&").strip()
+
+
+def _call_name_function(record_type, symbol):
+    """What the name function returns, called in the live process; None without one.
+
+    The call goes by name and a cast to the function's type, so that a function
+    in a library without debug information can be called too. The template
+    argument's value is only the second choice: for a function in a shared
+    library the debug information of a program cannot give its address (g++
+    leaves it out, clang writes one without the library's load address), so it
+    is called only where the debug information knows a function at it."""
+    try:
+        return gdb.parse_and_eval("((const char* (*)())&%s)()" % symbol).string()
+    except (gdb.error, RuntimeError):
+        pass
+    try:
+        fun = record_type.template_argument(3)
+        block = gdb.block_for_pc(int(fun))
+        if block is not None and block.function is not None:
+            return fun().string()
+    except (gdb.error, RuntimeError):
+        pass
+    return None
+
+
 def _constructor_name(record_type):
     """The record's constructor name: what its NameFun template argument returns."""
-    fun = record_type.template_argument(3)
-    address = int(fun)
-    if address in _names:
-        return _names[address]
-    name = None
-    try:
-        # A call into the program: the function only returns a literal.
-        name = fun().string()
-    except (gdb.error, RuntimeError):
-        name = None
+    symbol = _name_function(record_type)
+    if symbol in _names:
+        return _names[symbol]
+    name = _call_name_function(record_type, symbol)
     if name is None:
         # No live process (a core file, say): the name by the naming rule of
         # constructor-name functions, KVT_ + constructor + _fun.
-        symbol = str(fun).split("<")[-1].rstrip(">").split("(")[0].strip()
-        if symbol == "KVT_constructor_fun":
-            name = ""
-        elif symbol.startswith("KVT_") and symbol.endswith("_fun"):
-            name = symbol[len("KVT_") : -len("_fun")]
-        else:
-            name = symbol
-        return name
-    _names[address] = name
+        base = symbol.split("::")[-1]
+        if base == "KVT_constructor_fun":
+            return ""
+        if base.startswith("KVT_") and base.endswith("_fun"):
+            return base[len("KVT_") : -len("_fun")]
+        return base
+    _names[symbol] = name
     return name
 
 

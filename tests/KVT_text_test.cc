@@ -99,46 +99,30 @@ TEST(KVTString, TextFormQuotesAndEscapesNothing)
     EXPECT_EQ(std::count(quoted.begin(), quoted.end(), '"'), 3);
 }
 
-// Every one of the 256 codes: the eleven with a backslash form, every other
-// code (0, the other control characters, 128 to 255) as itself. Each code goes
-// in once through a `char` and once through an `unsigned char`, so the table
-// holds whichever signedness plain `char` has.
+// Every one of the 256 codes. A code with a backslash form is one of the
+// eleven characters that C++ writes as a backslash and a letter or mark (the
+// simple escape sequences), and its form is that sequence: the same source
+// text, read once as a raw and once as an ordinary literal, gives the forms
+// and the codes. Every other code (0, the other control characters, 128 to
+// 255) is itself. Each code goes in once through a `char` and once through an
+// `unsigned char`, so the result holds whichever signedness plain `char` has.
 TEST(KVTEscapeChar, AllCodes)
 {
-    struct Escape {
-        int code;
-        const char* form;
-    };
-    const Escape escapes[] = {
-        {7, "\\a"},
-        {8, "\\b"},
-        {9, "\\t"},
-        {10, "\\n"},
-        {11, "\\v"},
-        {12, "\\f"},
-        {13, "\\r"},
-        {34, "\\\""},
-        {39, "\\'"},
-        {63, "\\?"},
-        {92, "\\\\"},
-    };
-    int escaped = 0;
+    const std::string sequences = R"(\a\b\t\n\v\f\r\"\'\?\\)";
+    const std::string escaped = "\a\b\t\n\v\f\r\"\'\?\\";
+    ASSERT_EQ(escaped.size(), 11U);
+    ASSERT_EQ(sequences.size(), 2 * escaped.size());
     for (int code = 0; code < 256; ++code) {
         SCOPED_TRACE("code " + std::to_string(code));
         const auto u = static_cast<unsigned char>(code);
         const char c = static_cast<char>(u);
-        std::string expected(1, c);
-        for (const Escape& e : escapes) {
-            if (e.code == code) {
-                expected = e.form;
-                ++escaped;
-            }
-        }
+        const std::size_t at = escaped.find(c);
+        const std::string expected
+            = at == std::string::npos ? std::string(1, c) : sequences.substr(2 * at, 2);
         EXPECT_EQ(KVT_escape_char(c), expected);
         EXPECT_EQ(KVT_escape_char(static_cast<char>(code)), expected);
         EXPECT_EQ(KVT_escape_char(u), expected);
     }
-    EXPECT_EQ(escaped, 11);
     EXPECT_EQ(KVT_escape_char('\n'), std::string({'\\', 'n'}));
     EXPECT_EQ(KVT_escape_char('A'), "A");
     EXPECT_EQ(KVT_escape_char('\x1b'), "\x1b");

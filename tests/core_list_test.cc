@@ -173,6 +173,38 @@ TEST_F(ListCore, EqualityStopsAtTheFirstSharedNode)
     EXPECT_EQ(Probe::eqs, 2);
 }
 
+// The core's own `!=`: the negation of `==`, with the same early stops.
+TEST_F(ListCore, InequalityIsTheNegatedEqualityWithItsEarlyStops)
+{
+    const core_list rest = make({2, 3});
+    const core_list shared_tail(fresh(1), &rest);
+    const core_list other_head(fresh(4), &rest);
+    const core_list same_values = make({1, 2, 3});
+    const core_list shorter = make({1, 2});
+    const core_list empty;
+    const struct {
+        const char* what;
+        const core_list& a;
+        const core_list& b;
+        bool unequal;
+        int eqs;
+    } cases[] = {
+        {"both empty", empty, empty, false, 0},
+        {"one empty", empty, shorter, true, 0},
+        {"the same list", same_values, same_values, false, 0},
+        {"equal values, separate nodes", same_values, shared_tail, false, 3},
+        {"a prefix", same_values, shorter, true, 2},
+        {"heads differ before a shared tail", shared_tail, other_head, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Probe::eqs = 0;
+        EXPECT_EQ(c.a != c.b, c.unequal);
+        EXPECT_EQ(Probe::eqs, c.eqs);
+        EXPECT_EQ(c.b != c.a, c.unequal);
+    }
+}
+
 TEST_F(ListCore, CopyAndPrependShareNodes)
 {
     const core_list t = make({2, 3});

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Install the runtime into a temporary prefix, then build the example module (CMake and pkg-config) and the plugin example against it and check their output.
+# Install the runtime into a temporary prefix, then build the example module (CMake and pkg-config), the plugin example and the gdb printers' test program against it and check their output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -70,4 +70,22 @@ cmake --build "$work/plugin"
 for plugin in plugin_shared plugin_static; do
   check "host $plugin.so" examples/plugin/expected_output.txt "$work/plugin/host" "$work/plugin/$plugin.so"
 done
+# The gdb printers in a program built with -g that links the installed
+# libraries, which carry no debug information: static and shared.
+if command -v gdb >/dev/null; then
+  c++ -std=c++17 -g -O0 -I"$prefix/include/kvt" gdb/test/values.cc gdb/test/second_unit.cc \
+    "$prefix/lib/libkvt_runtime.a" -o "$work/gdb_static"
+  c++ -std=c++17 -g -O0 -I"$prefix/include/kvt" gdb/test/values.cc -L"$prefix/lib" -lkvt_runtime \
+    -Wl,-rpath,"$prefix/lib" -o "$work/gdb_shared"
+  if bash gdb/test/check_printers.sh "$PWD" "$work/gdb" static "$work/gdb_static" "$work/gdb_static" \
+    shared "$work/gdb_shared" "$prefix/lib/libkvt_runtime.so.1"; then
+    echo "gdb printers: every value printed with the installed runtime"
+  else
+    echo "gdb printers: output differs with the installed runtime" >&2
+    status=1
+  fi
+else
+  echo "gdb printers: gdb not found" >&2
+  status=1
+fi
 exit "$status"

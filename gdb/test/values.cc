@@ -1,8 +1,10 @@
 // A program for the gdb printers' test: main holds one value of each printed kind, then calls kvt_gdb_stop.
+//
+// Linked with the runtime as a library, static or shared; one_unit.cc makes
+// the same program as one unit that compiles the runtime's body itself.
 #include <initializer_list>
 #include <string>
 
-#include "core/KVT_typs.cc"
 #include "core/KVT_typs.h"
 
 const char* KVT_mk_P_fun() { return "mk_P"; }
@@ -36,7 +38,24 @@ int main()
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
     const KVTList<KVTList<int>> lists(list, KVTList<KVTList<int>>(none, KVTList<KVTList<int>>()));
-    kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
-        &records, &tuple, &chars, &lists});
+    // Elements of other sizes and alignments, each in another place in its node.
+    const KVTList<char> letters('x', KVTList<char>());
+    const KVTList<double> reals(2.5, KVTList<double>());
+    const KVTList<long double> wides(0.25L, KVTList<long double>());
+    KVTSet<long double> wide_set;
+    wide_set.insert(1.5L);
+    // Every character code, and the program's own text form of each, which the
+    // printers' forms are compared with.
+    KVT_char codes[256];
+    char code_forms[256][8] = {};
+    int code_form_sizes[256] = {};
+    for (int code = 0; code < 256; ++code) {
+        codes[code] = KVT_char(static_cast<char>(code));
+        const std::string form = KVT_to_string(codes[code]);
+        code_form_sizes[code] = static_cast<int>(form.copy(code_forms[code], sizeof code_forms[code]));
+    }
+    kvt_gdb_stop(
+        {&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec, &records,
+            &tuple, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms, code_form_sizes});
     return len(list) + len(text);
 }
