@@ -1,9 +1,10 @@
-// Three-field product records with a constructor name, and the product token wrappers.
+// Product records of one to eight fields with a constructor name, and the product token wrappers.
 #ifndef KVT_PROD_H
 #define KVT_PROD_H
 
 #include <istream>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -18,6 +19,22 @@ const char* KVT_constructor_fun();
 
 namespace KVT_impl {
 
+// What the runtime knows of a record type: its number of fields, its
+// constructor name and its fields as a tuple of references. Specialised for
+// each record template below; every other type has no shape.
+template <class R>
+struct record_shape {
+    static constexpr bool is_record = false;
+};
+
+// Overloaded for each record template below: the record type that a pointer's
+// target is or derives from. Every other type has none.
+void record_base(const void*);
+
+// Appends "name(f1,...,fN)", the form of a record or of a type derived from one.
+template <class R>
+void append_record(std::string& out, const R& r);
+
 // Whether every one of the types T is moved without throwing: by
 // construction alone, and by construction and assignment.
 template <class... T>
@@ -28,91 +45,168 @@ constexpr bool nothrow_moves
 
 } // namespace KVT_impl
 
-// A record of three fields owned by value, whose type is told apart from others
-// with the same fields by its constructor name `NameFun`. Copying copies the
-// fields in order; nothing is shared. Each field type needs default
-// construction, copying, assignment, `==` and a text form `KVT_to_string`.
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-class KVTProduct3 {
-public:
-    T1 KVT_f1;
-    T2 KVT_f2;
-    T3 KVT_f3;
+// The record templates are written once, for every arity, by the macros below:
+// KVT_PROD_EACH_n(M, S) expands to M(1) S() M(2) ... S() M(n).
+#define KVT_PROD_COMMA() ,
+#define KVT_PROD_AND() &&
+#define KVT_PROD_NOTHING()
+#define KVT_PROD_EACH_1(M, S) M(1)
+#define KVT_PROD_EACH_2(M, S) KVT_PROD_EACH_1(M, S) S() M(2)
+#define KVT_PROD_EACH_3(M, S) KVT_PROD_EACH_2(M, S) S() M(3)
+#define KVT_PROD_EACH_4(M, S) KVT_PROD_EACH_3(M, S) S() M(4)
+#define KVT_PROD_EACH_5(M, S) KVT_PROD_EACH_4(M, S) S() M(5)
+#define KVT_PROD_EACH_6(M, S) KVT_PROD_EACH_5(M, S) S() M(6)
+#define KVT_PROD_EACH_7(M, S) KVT_PROD_EACH_6(M, S) S() M(7)
+#define KVT_PROD_EACH_8(M, S) KVT_PROD_EACH_7(M, S) S() M(8)
 
-    // Every field value-initialised: 0, false, 0.0 and null for scalars, the
-    // default value of every other type (mk_Rec(0,"",false)).
-    KVTProduct3() : KVT_f1(), KVT_f2(), KVT_f3() {}
-    KVTProduct3(T1 KVT_p1, T2 KVT_p2, T3 KVT_p3)
-        : KVT_f1(std::move(KVT_p1)), KVT_f2(std::move(KVT_p2)), KVT_f3(std::move(KVT_p3))
-    {
-    }
-    KVTProduct3(const KVTProduct3&) = default;
-    // A move throws only where a field's move does.
-    // NOLINTNEXTLINE(performance-noexcept-move-constructor)
-    KVTProduct3(KVTProduct3&&) noexcept(KVT_impl::nothrow_move_constructible<T1, T2, T3>) = default;
-    ~KVTProduct3() = default;
+#define KVT_PROD_TYPE_PARAM(n) class T##n
+#define KVT_PROD_TYPE_ARG(n) T##n
+#define KVT_PROD_FIELD(n) T##n KVT_f##n;
+#define KVT_PROD_VALUE_INIT(n) KVT_f##n()
+#define KVT_PROD_PARAM(n) T##n KVT_p##n
+#define KVT_PROD_FIELD_INIT(n) KVT_f##n(std::move(KVT_p##n))
+#define KVT_PROD_FIELD_COPY(n) KVT_f##n = KVT_v.KVT_f##n;
+#define KVT_PROD_FIELD_MOVE(n) KVT_f##n = std::move(KVT_v.KVT_f##n);
+#define KVT_PROD_FIELD_EQ(n) KVT_f##n == KVT_v.KVT_f##n
+#define KVT_PROD_FIELD_REF(n) r.KVT_f##n
 
-    // Both assignments assign the fields in order 1, 2, 3. The old fields are
-    // moved aside first and released only after the new values are in:
-    // `KVT_v` may live inside one of them (in an element of a list field,
-    // reached through an iterator), and then releasing that field destroys it.
-    KVTProduct3& operator=(const KVTProduct3& KVT_v)
-    {
-        if (this != &KVT_v) {
-            [[maybe_unused]] const KVTProduct3 old(std::move(*this));
-            KVT_f1 = KVT_v.KVT_f1;
-            KVT_f2 = KVT_v.KVT_f2;
-            KVT_f3 = KVT_v.KVT_f3;
-        }
-        return *this;
-    }
-    // NOLINTNEXTLINE(performance-noexcept-move-constructor)
-    KVTProduct3& operator=(KVTProduct3&& KVT_v) noexcept(KVT_impl::nothrow_moves<T1, T2, T3>)
-    {
-        if (this != &KVT_v) {
-            [[maybe_unused]] const KVTProduct3 old(std::move(*this));
-            KVT_f1 = std::move(KVT_v.KVT_f1);
-            KVT_f2 = std::move(KVT_v.KVT_f2);
-            KVT_f3 = std::move(KVT_v.KVT_f3);
-        }
-        return *this;
-    }
+// A record of N fields owned by value, whose type is told apart from others
+// with the same fields by its constructor name `NameFun`. The default-made
+// record has every field value-initialised (0, false, 0.0, null, the empty
+// text). Copying copies the fields in order; nothing is shared. Both
+// assignments assign the fields in order 1, 2, ...; the old fields are moved
+// aside first and released only after the new values are in, since `KVT_v`
+// may live inside one of them (in an element of a list field, reached through
+// an iterator), and releasing that field would destroy it. A move throws only
+// where a field's move does. Each field type needs
+// default construction, copying, assignment, `==` and a text form. Equality
+// compares the fields in order and the first unequal field decides. The
+// record has no base class and no members beyond its fields, its
+// constructors and `==`. `EXPLICIT` is `explicit` for the one-field record, so
+// that a bare field value does not silently convert to a record.
+#define KVT_PROD_TEMPLATE(N)                                                                                 \
+    template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>
+#define KVT_PROD_SELF(N) KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>
 
-    // Field by field in order; the first unequal field decides.
-    bool operator==(const KVTProduct3& KVT_v) const
-    {
-        return KVT_f1 == KVT_v.KVT_f1 && KVT_f2 == KVT_v.KVT_f2 && KVT_f3 == KVT_v.KVT_f3;
+// clang-format off
+#define KVT_DEFINE_PRODUCT(N, EXPLICIT)                                                                      \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    class KVTProduct##N {                                                                                    \
+    public:                                                                                                  \
+        KVT_PROD_EACH_##N(KVT_PROD_FIELD, KVT_PROD_NOTHING)                                                  \
+                                                                                                             \
+        KVTProduct##N() : KVT_PROD_EACH_##N(KVT_PROD_VALUE_INIT, KVT_PROD_COMMA) {}                          \
+        EXPLICIT KVTProduct##N(KVT_PROD_EACH_##N(KVT_PROD_PARAM, KVT_PROD_COMMA))                            \
+            : KVT_PROD_EACH_##N(KVT_PROD_FIELD_INIT, KVT_PROD_COMMA)                                         \
+        {                                                                                                    \
+        }                                                                                                    \
+        KVTProduct##N(const KVTProduct##N&) = default;                                                       \
+        KVTProduct##N(KVTProduct##N&&) noexcept(                                                             \
+            KVT_impl::nothrow_move_constructible<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>)      \
+            = default;                                                                                       \
+        ~KVTProduct##N() = default;                                                                          \
+        KVTProduct##N& operator=(const KVTProduct##N& KVT_v)                                                 \
+        {                                                                                                    \
+            if (this != &KVT_v) {                                                                            \
+                [[maybe_unused]] const KVTProduct##N old(std::move(*this));                                  \
+                KVT_PROD_EACH_##N(KVT_PROD_FIELD_COPY, KVT_PROD_NOTHING)                                     \
+            }                                                                                                \
+            return *this;                                                                                    \
+        }                                                                                                    \
+        KVTProduct##N& operator=(KVTProduct##N&& KVT_v) noexcept(                                            \
+            KVT_impl::nothrow_moves<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>)                   \
+        {                                                                                                    \
+            if (this != &KVT_v) {                                                                            \
+                [[maybe_unused]] const KVTProduct##N old(std::move(*this));                                  \
+                KVT_PROD_EACH_##N(KVT_PROD_FIELD_MOVE, KVT_PROD_NOTHING)                                     \
+            }                                                                                                \
+            return *this;                                                                                    \
+        }                                                                                                    \
+        bool operator==(const KVTProduct##N& KVT_v) const                                                    \
+        {                                                                                                    \
+            return KVT_PROD_EACH_##N(KVT_PROD_FIELD_EQ, KVT_PROD_AND);                                       \
+        }                                                                                                    \
+    };                                                                                                       \
+                                                                                                             \
+    namespace KVT_impl {                                                                                     \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    struct record_shape<KVT_PROD_SELF(N)> {                                                                  \
+        static constexpr bool is_record = true;                                                              \
+        static constexpr int arity = N;                                                                      \
+        static const char* name() { return NameFun(); }                                                      \
+        template <class R>                                                                                   \
+        static auto tie(R& r)                                                                                \
+        {                                                                                                    \
+            return std::tie(KVT_PROD_EACH_##N(KVT_PROD_FIELD_REF, KVT_PROD_COMMA));                          \
+        }                                                                                                    \
+    };                                                                                                       \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    KVT_PROD_SELF(N) record_base(const KVT_PROD_SELF(N)*);                                                   \
+    }                                                                                                        \
+                                                                                                             \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    void KVT_append_text(std::string& out, const KVT_PROD_SELF(N)& KVT_v)                                    \
+    {                                                                                                        \
+        KVT_impl::append_record(out, KVT_v);                                                                 \
+    }                                                                                                        \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
+    {                                                                                                        \
+        std::string s;                                                                                       \
+        KVT_impl::append_record(s, KVT_v);                                                                   \
+        return s;                                                                                            \
     }
-};
+// clang-format on
 
-// The negation of `==`: a template, so that a module's own `operator!=` for
-// its record type is chosen over it without ambiguity.
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-bool operator!=(const KVTProduct3<T1, T2, T3, NameFun>& KVT_a, const KVTProduct3<T1, T2, T3, NameFun>& KVT_b)
+KVT_DEFINE_PRODUCT(1, explicit)
+KVT_DEFINE_PRODUCT(2, )
+KVT_DEFINE_PRODUCT(3, )
+KVT_DEFINE_PRODUCT(4, )
+KVT_DEFINE_PRODUCT(5, )
+KVT_DEFINE_PRODUCT(6, )
+KVT_DEFINE_PRODUCT(7, )
+KVT_DEFINE_PRODUCT(8, )
+
+namespace KVT_impl {
+
+// The record type that R is or derives from (a `struct Node : KVTProduct3<...>`
+// has its base's shape); void for every other type.
+template <class R>
+using record_of = decltype(record_base(static_cast<const R*>(nullptr)));
+
+template <class R>
+constexpr bool is_record = record_shape<record_of<R>>::is_record;
+
+// The fields of `r`, a record or a type derived from one, as a tuple of references.
+template <class R>
+auto fields(R& r)
 {
-    return !(KVT_a == KVT_b);
+    return record_shape<record_of<R>>::tie(r);
 }
 
-// "name(f1,f2,f3)", with no blanks and the field forms unchanged, appended to `out`.
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-void KVT_append_text(std::string& out, const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
+template <class R>
+void append_record(std::string& out, const R& r)
 {
-    out += NameFun();
+    out += record_shape<record_of<R>>::name();
     out += '(';
-    KVT_append_text(out, KVT_v.KVT_f1);
-    out += ',';
-    KVT_append_text(out, KVT_v.KVT_f2);
-    out += ',';
-    KVT_append_text(out, KVT_v.KVT_f3);
+    const char* separator = "";
+    std::apply(
+        [&](const auto&... field) {
+            ((out += separator, KVT_append_text(out, field), separator = ","), ...);
+        },
+        fields(r));
     out += ')';
 }
 
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-std::string KVT_to_string(const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
+} // namespace KVT_impl
+
+// The negation of `==`, for a record or a type derived from one: a template,
+// so that a module's own `operator!=` for its record type is chosen over it
+// without ambiguity.
+template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
+bool operator!=(const R& a, const R& b)
 {
-    std::string s;
-    KVT_append_text(s, KVT_v);
-    return s;
+    return !(a == b);
 }
 
 // Reads one product token and accepts a name only when it equals `KVT_cons_string`.

@@ -16,6 +16,8 @@
 # chain is read no further than its count, and a list that runs into a cycle
 # (a damaged heap) is cut where it meets a node again, marked the same way.
 
+import re
+
 import gdb
 import gdb.printing
 
@@ -40,6 +42,9 @@ _ESCAPES = {
 # list and set type, by type name, once asked.
 _names = {}
 _layouts = {}
+
+# The tag of a record type of any arity.
+_RECORD = re.compile(r"^KVTProduct[1-8]<")
 
 
 def _forget_names(_event=None):
@@ -196,6 +201,17 @@ def _decode(raw):
     return raw.decode("utf-8", errors="backslashreplace")
 
 
+def _arity(record_type):
+    """The number of fields of a record type, KVTProduct1<...> to KVTProduct8<...>."""
+    tag = record_type.tag or record_type.name
+    return int(tag[len("KVTProduct")])
+
+
+def _record_fields(val, record_type):
+    """The fields of a record value, in order, with their names."""
+    return [("KVT_f%d" % i, val["KVT_f%d" % i]) for i in range(1, _arity(record_type) + 1)]
+
+
 def _name_function(record_type):
     """The name of the record's NameFun template argument, as the type's name
     writes it: KVTProduct3<int, KVT_string, int, KVT_mk_P_fun> (clang writes
@@ -227,7 +243,7 @@ def _call_name_function(record_type, symbol):
     except (gdb.error, RuntimeError):
         pass
     try:
-        fun = record_type.template_argument(3)
+        fun = record_type.template_argument(_arity(record_type))
         block = gdb.block_for_pc(int(fun))
         if block is not None and block.function is not None:
             return fun().string()
@@ -275,8 +291,8 @@ def text_form(val):
         count = int(val["count"])
         items, more = _elements(val, count if cap is None else min(cap, count))
         return "{" + _joined(items, more or len(items) < count) + "}"
-    if tag.startswith("KVTProduct3<"):
-        fields = ",".join(text_form(val["KVT_f%d" % i]) for i in (1, 2, 3))
+    if _RECORD.match(tag):
+        fields = ",".join(text_form(v) for _, v in _record_fields(val, t))
         return "%s(%s)" % (_constructor_name(t), fields)
     if tag == "KVT_string":
         raw, more = _std_string_bytes(val, _limit())
@@ -333,19 +349,18 @@ class _ContainerPrinter(_ValuePrinter):
 
 
 class _RecordPrinter(_ValuePrinter):
-    """A record: its text form, and the three fields."""
+    """A record: its text form, and its fields."""
 
     def children(self):
-        for i in (1, 2, 3):
-            name = "KVT_f%d" % i
-            yield name, self.val[name]
+        for name, field in _record_fields(*_basic(self.val)):
+            yield name, field
 
 
 def build_printers():
     printers = gdb.printing.RegexpCollectionPrettyPrinter("kvt_runtime")
     printers.add_printer("KVTList", "^KVTList<.*>$", _ContainerPrinter)
     printers.add_printer("KVTSet", "^KVTSet<.*>$", _ContainerPrinter)
-    printers.add_printer("KVTProduct3", "^KVTProduct3<.*>$", _RecordPrinter)
+    printers.add_printer("KVTProduct", _RECORD.pattern + ".*>$", _RecordPrinter)
     printers.add_printer("KVT_string", "^KVT_string$", _ValuePrinter)
     printers.add_printer("KVT_char", "^KVT_char$", _ValuePrinter)
     return printers

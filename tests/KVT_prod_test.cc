@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "core/KVT_list.h"
 #include "core/KVT_set.h"
@@ -227,6 +228,97 @@ TEST(KVTProduct3, InequalityComparesAsEqualityDoes)
         EXPECT_EQ(a == c.b, !c.differ);
         EXPECT_EQ(Counted::compares, c.compares);
     }
+}
+
+// Records of every other arity share the three-field record's contract: the
+// fields in order, the constructor name, the text form, `==` deciding at the
+// first unequal field, and value-initialised fields in the default record.
+const char* one_name() { return "mk_One"; }
+const char* w_name() { return "mk_W"; }
+typedef KVTProduct1<KVT_string, one_name> One;
+typedef KVTProduct2<int, KVTList<int>, KVT_constructor_fun> Pair;
+typedef KVTProduct4<int, bool, double, KVT_string, KVT_constructor_fun> Four;
+typedef KVTProduct5<int, int, int, int, KVT_string, KVT_constructor_fun> Five;
+typedef KVTProduct6<char, KVT_char, int, int, int, Pair, KVT_constructor_fun> Six;
+typedef KVTProduct7<int, int, int, int, int, int, One, KVT_constructor_fun> Seven;
+typedef KVTProduct8<int, int, int, int, int, int, int, bool, w_name> W;
+
+TEST(KVTProductN, TextFormsOfEveryArity)
+{
+    struct Case {
+        std::string form, expected;
+    };
+    const Case cases[] = {
+        {KVT_to_string(One(text("x"))), "mk_One(\"x\")"},
+        {KVT_to_string(Pair(1, list_of(2, 3))), "(1,<.2,3.>)"},
+        {KVT_to_string(Four(-4, true, 2.5, text(""))), "(-4,true,2.50000,\"\")"},
+        {KVT_to_string(Five(1, 2, 3, 4, text("five"))), "(1,2,3,4,\"five\")"},
+        {KVT_to_string(Six('a', KVT_char('\n'), 1, 2, 3, Pair(4, KVTList<int>()))),
+            "('a','\\n',1,2,3,(4,<..>))"},
+        {KVT_to_string(Seven(1, 2, 3, 4, 5, 6, One(text("7")))), "(1,2,3,4,5,6,mk_One(\"7\"))"},
+        {KVT_to_string(W(1, 2, 3, 4, 5, 6, 7, true)), "mk_W(1,2,3,4,5,6,7,true)"},
+        {KVT_to_string(KVTList<One>(One(text("a")), KVTList<One>())), "<.mk_One(\"a\").>"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.form, c.expected);
+    }
+}
+
+TEST(KVTProductN, DefaultRecordsAreValueInitialised)
+{
+    EXPECT_EQ(KVT_to_string(W()), "mk_W(0,0,0,0,0,0,0,false)");
+    EXPECT_EQ(KVT_to_string(One()), "mk_One(\"\")");
+    EXPECT_EQ(KVT_to_string(Four()), "(0,false,0.00000,\"\")");
+    const Six six;
+    EXPECT_TRUE(six.KVT_f1 == '\0' && six.KVT_f2 == KVT_char() && six.KVT_f6 == Pair(0, KVTList<int>()));
+}
+
+TEST(KVTProductN, EqualityStopsAtTheFirstUnequalField)
+{
+    typedef KVTProduct5<Counted, Counted, Counted, Counted, Counted, KVT_constructor_fun> Counted5;
+    {
+        const Counted5 a(Counted(1), Counted(2), Counted(3), Counted(4), Counted(5));
+        for (int differing = 1; differing <= 6; ++differing) {
+            SCOPED_TRACE(differing);
+            int v[5] = {1, 2, 3, 4, 5};
+            if (differing <= 5) {
+                v[differing - 1] = 9;
+            }
+            const Counted5 b(Counted{v[0]}, Counted{v[1]}, Counted{v[2]}, Counted{v[3]}, Counted{v[4]});
+            Counted::reset();
+            EXPECT_EQ(a == b, differing == 6);
+            EXPECT_EQ(Counted::compares, differing <= 5 ? differing : 5);
+            Counted::reset();
+            EXPECT_EQ(a != b, differing != 6);
+            EXPECT_EQ(Counted::compares, differing <= 5 ? differing : 5);
+            EXPECT_EQ(Counted::copies, 0);
+        }
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(KVTProductN, CopiesAreDeepAndNothingLeaks)
+{
+    typedef KVTProduct2<Counted, KVTList<Counted>, KVT_constructor_fun> Held;
+    {
+        const KVTList<Counted> l(Counted(2), KVTList<Counted>(Counted(3), KVTList<Counted>()));
+        const Held a(Counted(1), l);
+        Held b;
+        b = a;
+        const Held c(b);
+        EXPECT_TRUE(c == a);
+        // Each record has its own Counted field; the list field shares its two nodes.
+        EXPECT_EQ(Counted::live, 3 + 2);
+        const KVTSet<Seven> s{Seven(1, 2, 3, 4, 5, 6, One(text("x"))), Seven()};
+        EXPECT_EQ(KVT_to_string(s), "{(0,0,0,0,0,0,mk_One(\"\")),(1,2,3,4,5,6,mk_One(\"x\"))}");
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(KVTProductN, OneFieldRecordsDoNotConvertFromTheirField)
+{
+    static_assert(!std::is_convertible<KVT_string, One>::value);
+    static_assert(std::is_constructible<One, KVT_string>::value);
 }
 
 } // namespace

@@ -12,6 +12,9 @@ const char* KVT_mk_P_fun() { return "mk_P"; }
 typedef KVTProduct3<int, KVT_string, int, KVT_mk_P_fun> P;
 typedef KVTProduct3<int, KVT_char, int, KVT_constructor_fun> Tuple;
 typedef KVTList<P> Ps;
+const char* KVT_mk_W_fun() { return "mk_W"; }
+typedef KVTProduct1<KVT_string, KVT_constructor_fun> One;
+typedef KVTProduct8<int, int, int, int, int, int, int, bool, KVT_mk_W_fun> W;
 
 // The debugger stops here and prints the values in the frame of main, whose
 // addresses it is given so that each counts as used.
@@ -34,6 +37,8 @@ int main()
     const P rec(1, KVT_string(std::string("x")), 2);
     const Ps records(P(2, KVT_string(std::string("nut")), 120), Ps(rec, Ps()));
     const Tuple tuple(7, KVT_char('?'), -7);
+    const One one(KVT_string(std::string("solo")));
+    const W wide(1, 2, 3, 4, 5, 6, 7, true);
     KVTSet<KVT_char> chars;
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
@@ -56,6 +61,6 @@ int main()
     }
     kvt_gdb_stop(
         {&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec, &records,
-            &tuple, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms, code_form_sizes});
+            &tuple, &one, &wide, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms, code_form_sizes});
     return len(list) + len(text);
 }

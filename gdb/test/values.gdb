@@ -38,6 +38,10 @@ print records
 # CHECK: <.mk_P(2,"nut",120),mk_P(1,"x",2).> = {mk_P(2,"nut",120) = {KVT_f1 = 2, KVT_f2 = "nut", KVT_f3 = 120}, mk_P(1,"x",2) = {KVT_f1 = 1, KVT_f2 = "x", KVT_f3 = 2}}
 print tuple
 # CHECK: (7,'\?',-7) = {KVT_f1 = 7, KVT_f2 = '\?', KVT_f3 = -7}
+print one
+# CHECK: ("solo") = {KVT_f1 = "solo"}
+print wide
+# CHECK: mk_W(1,2,3,4,5,6,7,true) = {KVT_f1 = 1, KVT_f2 = 2, KVT_f3 = 3, KVT_f4 = 4, KVT_f5 = 5, KVT_f6 = 6, KVT_f7 = 7, KVT_f8 = true}
 print chars
 # CHECK: {'b','a'} = {'b', 'a'}
 print lists
