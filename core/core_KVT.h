@@ -2,8 +2,10 @@
 #ifndef CORE_KVT_H
 #define CORE_KVT_H
 
+#include <charconv>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // Writes the message and one line feed to standard output; evaluation goes on.
 void KVT_warn(const std::string& s);
@@ -19,32 +21,134 @@ std::string KVT_int_to_string(int f);
 std::string KVT_double_to_string(double f);
 std::string KVT_bool_to_string(bool b);
 
-// The scalar members of the text-form family; lists, sets, records, texts and
-// characters add theirs. Each scalar type has its own form: an integer in
-// decimal, a real as KVT_double_to_string, a truth value as "true"/"false", and
-// a plain char as a quoted character like a KVT_char ('a', '\n').
 inline std::string KVT_to_string(int f) { return KVT_int_to_string(f); }
-inline std::string KVT_to_string(double f) { return KVT_double_to_string(f); }
-inline std::string KVT_to_string(bool b) { return KVT_bool_to_string(b); }
-std::string KVT_to_string(char c);
 
-// Every other scalar (other integer widths, float, enumerations, pointers) has
-// no text form of its own: without this, it would silently take the form of
-// whichever scalar it converts to (a pointer would print as a truth value).
-template <class T, std::enable_if_t<std::is_scalar<T>::value, int> = 0>
+class KVT_string;
+
+namespace KVT_impl {
+
+template <class T>
+using is_char_type = std::disjunction<std::is_same<T, char>, std::is_same<T, wchar_t>,
+    std::is_same<T, char16_t>, std::is_same<T, char32_t>>;
+
+// The integer types written in decimal: all but bool and plain char, which
+// have forms of their own. signed char and unsigned char are small numbers.
+template <class T>
+using is_decimal = std::bool_constant<std::is_integral<T>::value && !std::is_same<T, bool>::value
+    && !std::is_same<T, char>::value && sizeof(T) <= sizeof(long long)>;
+
+// An enumeration whose values convert to integers by themselves: written as its value.
+template <class T>
+using is_unscoped_enum
+    = std::bool_constant<std::is_enum<T>::value && std::is_convertible<T, long long>::value>;
+
+template <class T>
+using is_real
+    = std::disjunction<std::is_same<T, float>, std::is_same<T, double>, std::is_same<T, long double>>;
+
+template <class T>
+using has_scalar_form = std::disjunction<is_decimal<T>, is_unscoped_enum<T>, is_real<T>,
+    std::is_same<T, bool>, std::is_same<T, char>>;
+
+// Scalars that convert to no integer by themselves and so have no form.
+template <class T>
+using has_no_form = std::bool_constant<std::is_pointer<T>::value || std::is_member_pointer<T>::value
+    || std::is_null_pointer<T>::value || (std::is_enum<T>::value && !is_unscoped_enum<T>::value)>;
+
+// The argument that selects the runtime's own in-place forms (`append_form`),
+// which each facility declares in this namespace.
+struct form_tag {};
+
+// "%#G" of a finite or non-finite value, appended: see KVT_double_to_string.
+void append_real(std::string& out, double f);
+void append_real(std::string& out, long double f);
+// The quoted form of a character: an apostrophe, its escape form, an apostrophe.
+void append_quoted(std::string& out, char c);
+
+// The decimal numeral, as "%d" writes an int: a "-" for negative values, no
+// padding and no leading zeros. No integer is narrowed.
+template <class I>
+void append_decimal(std::string& out, I v)
+{
+    using Wide = std::conditional_t<std::is_signed<I>::value, long long, unsigned long long>;
+    using Conv = std::conditional_t<is_char_type<I>::value, Wide, I>;
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<Conv>(v));
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+template <class T, std::enable_if_t<has_scalar_form<T>::value, int> = 0>
+void append_form(form_tag, std::string& out, T v)
+{
+    if constexpr (std::is_same<T, bool>::value) {
+        out += v ? "true" : "false";
+    } else if constexpr (std::is_same<T, char>::value) {
+        append_quoted(out, v);
+    } else if constexpr (std::is_same<T, long double>::value) {
+        append_real(out, v);
+    } else if constexpr (is_real<T>::value) {
+        append_real(out, static_cast<double>(v));
+    } else if constexpr (std::is_enum<T>::value) {
+        append_decimal(out, static_cast<std::underlying_type_t<T>>(v));
+    } else {
+        append_decimal(out, v);
+    }
+}
+
+} // namespace KVT_impl
+
+// The other scalar members of the text-form family; lists, sets, records,
+// texts and characters add theirs. Every integer type is written in decimal,
+// exactly (5000000000LL gives 5000000000; signed and unsigned char are numbers),
+// an unscoped enumeration as its value, float, double and long double as
+// KVT_double_to_string writes a real, a truth value as "true"/"false", and a
+// plain char as a quoted character like a KVT_char ('a', '\n'). They are
+// templates, so a module's own non-template KVT_to_string for one of these
+// types takes precedence in its calls.
+template <class T, std::enable_if_t<KVT_impl::has_scalar_form<T>::value, int> = 0>
+std::string KVT_to_string(T v)
+{
+    std::string s;
+    KVT_impl::append_form(KVT_impl::form_tag{}, s, v);
+    return s;
+}
+
+// Pointers, scoped enumerations and null pointer constants have no text form:
+// without this, a pointer would take the form of whatever overload it happens
+// to convert to.
+template <class T, std::enable_if_t<KVT_impl::has_no_form<T>::value, int> = 0>
 std::string KVT_to_string(T) = delete;
+
+namespace KVT_impl {
+
+// Whether the runtime appends a T in place.
+template <class T, class = void>
+struct has_runtime_form : std::false_type {
+};
+template <class T>
+struct has_runtime_form<T,
+    std::void_t<decltype(append_form(form_tag{}, std::declval<std::string&>(), std::declval<const T&>()))>>
+    : std::true_type {
+};
+
+} // namespace KVT_impl
 
 // Appends the text form of `v` to `out`. Lists, sets, records and texts have
 // their own forms that append in place, so a nested value's text is built in
-// one string, in time linear in its length. Any other type appends its
-// KVT_to_string. A module's own recursive type (a tree whose children are a
-// list of trees) gets a linear text form by defining its own
+// one string, in time linear in its length; scalars and characters are
+// formatted straight into `out`. Any other type appends its KVT_to_string. A
+// module's own recursive type (a tree whose children are a list of trees) gets
+// a linear text form by defining its own
 // `void KVT_append_text(std::string&, const Tree&)` that appends its parts
 // through KVT_append_text, and a KVT_to_string that calls it.
 template <class T>
 void KVT_append_text(std::string& out, const T& v)
 {
-    out += KVT_to_string(v);
+    if constexpr (KVT_impl::has_runtime_form<T>::value) {
+        append_form(KVT_impl::form_tag{}, out, v);
+    } else {
+        out += KVT_to_string(v);
+    }
 }
 
 #endif

@@ -292,6 +292,7 @@ std::string nested_form(int depth)
 TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
 {
     typedef KVTProduct3<int, KVTList<KVT_string>, KVTSet<int>, KVT_mk_Node_fun> Rec;
+    typedef KVTProduct3<unsigned char, float, KVTList<short>, KVT_constructor_fun> Small;
     KVTSet<int> s;
     s.insert(1);
     s.insert(2);
@@ -311,6 +312,9 @@ TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
         {KVT_to_string(KVTList<Rec>(Rec(0, KVTList<KVT_string>(), KVTSet<int>()), KVTList<Rec>())),
             "<.mk_Node(0,<..>,{}).>"},
         {KVT_to_string(bag), "{<.{}.>,<..>}"},
+        {KVT_to_string(KVTList<long>(5000000000L, KVTList<long>(-1L, KVTList<long>()))), "<.5000000000,-1.>"},
+        {KVT_to_string(KVTList<unsigned>(4000000000U, KVTList<unsigned>())), "<.4000000000.>"},
+        {KVT_to_string(Small(65, 2.5F, KVTList<short>(-3, KVTList<short>()))), "(65,2.50000,<.-3.>)"},
         {KVT_to_string(Tree()), "<..>"},
     };
     for (const auto& c : cases) {
