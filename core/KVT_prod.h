@@ -40,9 +40,12 @@ public:
     bool operator!=(const KVTProduct3& KVT_v) const { return !(*this == KVT_v); }
 };
 
-// "name(f1,f2,f3)", with no blanks and the field forms unchanged, appended to `out`.
+namespace KVT_impl {
+
+// "name(f1,f2,f3)", with no blanks and the field forms unchanged, appended to
+// `out`; also the form of a class derived from a record.
 template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-void KVT_append_text(std::string& out, const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
+void append_form(form_tag, std::string& out, const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
 {
     out += NameFun();
     out += '(';
@@ -54,11 +57,13 @@ void KVT_append_text(std::string& out, const KVTProduct3<T1, T2, T3, NameFun>& K
     out += ')';
 }
 
+} // namespace KVT_impl
+
 template <class T1, class T2, class T3, KVT_cons_fun NameFun>
 std::string KVT_to_string(const KVTProduct3<T1, T2, T3, NameFun>& KVT_v)
 {
     std::string s;
-    KVT_append_text(s, KVT_v);
+    KVT_impl::append_form(KVT_impl::form_tag{}, s, KVT_v);
     return s;
 }
 

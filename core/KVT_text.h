@@ -48,18 +48,18 @@ inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); 
 std::string KVT_string_to_string(const KVT_string& s);
 inline std::string KVT_to_string(const KVT_string& s) { return KVT_string_to_string(s); }
 
-// The same form appended to `out`.
-inline void KVT_append_text(std::string& out, const KVT_string& s)
+namespace KVT_impl {
+
+// The forms of a text and of a character appended to `out`. Templates, so
+// that a value which merely converts to a text or a character takes neither.
+template <class S, std::enable_if_t<std::is_same<S, KVT_string>::value, int> = 0>
+void append_form(form_tag, std::string& out, const S& s)
 {
     out += '"';
     out += s.KVT_f1;
     out += '"';
 }
 
-namespace KVT_impl {
-
-// The form of a character appended to `out`. A template, so that a value
-// which merely converts to a character does not take it.
 template <class C, std::enable_if_t<std::is_base_of<KVT_char, C>::value, int> = 0>
 void append_form(form_tag, std::string& out, const C& c)
 {

@@ -121,7 +121,29 @@ std::string KVT_to_string(T) = delete;
 
 namespace KVT_impl {
 
-// Whether the runtime appends a T in place.
+// Converts to `const T&` and to nothing else. A call KVT_to_string(probe<T>)
+// cannot deduce any function template's parameters (deduction sees no
+// conversions), so it finds exactly the non-template KVT_to_string overloads
+// that take a T, among them those in T's own namespace through the probe's
+// template argument.
+template <class T>
+struct probe {
+    operator const T&() const; // NOLINT(google-explicit-constructor)
+};
+
+// Whether a non-template KVT_to_string takes a T: a module's own form for a
+// class type, which then decides what T looks like inside other values. The
+// runtime's own text form of a KVT_string is not a module's.
+template <class T, class = void>
+struct has_own_form : std::false_type {
+};
+template <class T>
+struct has_own_form<T, std::void_t<decltype(KVT_to_string(std::declval<probe<T>>()))>>
+    : std::bool_constant<!std::is_same<T, KVT_string>::value> {
+};
+
+// Whether the runtime appends a T in place: true for its own types, for types
+// derived from them, and for the scalars.
 template <class T, class = void>
 struct has_runtime_form : std::false_type {
 };
@@ -131,20 +153,26 @@ struct has_runtime_form<T,
     : std::true_type {
 };
 
+// The runtime's own form is the one to append unless a module has its own.
+template <class T>
+using appends_in_place = std::conjunction<has_runtime_form<T>,
+    std::negation<std::conjunction<std::is_class<T>, has_own_form<T>>>>;
+
 } // namespace KVT_impl
 
-// Appends the text form of `v` to `out`. Lists, sets, records and texts have
-// their own forms that append in place, so a nested value's text is built in
-// one string, in time linear in its length; scalars and characters are
-// formatted straight into `out`. Any other type appends its KVT_to_string. A
-// module's own recursive type (a tree whose children are a list of trees) gets
-// a linear text form by defining its own
+// Appends the text form of `v` to `out`: exactly the text KVT_to_string(v)
+// returns. Lists, sets, records (also as the base of a module's class), texts,
+// characters and scalars append in place, so a nested value's text is built in
+// one string, in time linear in its length. A class type for which a module
+// defines its own non-template KVT_to_string, and every other type, appends
+// that KVT_to_string. A module's own recursive type (a tree whose children are
+// a list of trees) gets a linear text form by defining its own
 // `void KVT_append_text(std::string&, const Tree&)` that appends its parts
 // through KVT_append_text, and a KVT_to_string that calls it.
 template <class T>
 void KVT_append_text(std::string& out, const T& v)
 {
-    if constexpr (KVT_impl::has_runtime_form<T>::value) {
+    if constexpr (KVT_impl::appends_in_place<T>::value) {
         append_form(KVT_impl::form_tag{}, out, v);
     } else {
         out += KVT_to_string(v);
