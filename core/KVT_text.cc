@@ -5,9 +5,7 @@ std::string KVT_string_to_string(const KVT_string& s)
 {
     std::string r;
     r.reserve(s.KVT_f1.size() + 2);
-    r += '"';
-    r += s.KVT_f1;
-    r += '"';
+    KVT_impl::append_form(KVT_impl::form_tag{}, r, s);
     return r;
 }
 
