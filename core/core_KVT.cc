@@ -1,8 +1,8 @@
 // Diagnostics and scalar text forms: reports on standard output, decimal numerals, the "%#G" form of reals.
 #include "core/core_KVT.h"
 
+#include <cfloat>
 #include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -29,6 +29,20 @@ std::string KVT_int_to_string(int f)
 }
 
 namespace {
+
+template <class I>
+void append_numeral(std::string& out, I v)
+{
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// Infinities and not-a-number values lie outside (NaN compares false) the
+// range of the finite values. (This spares the unit <cmath>, which a module
+// built as one unit would otherwise parse for std::isfinite alone.)
+bool is_finite(double f) { return f >= -DBL_MAX && f <= DBL_MAX; }
+bool is_finite(long double f) { return f >= -LDBL_MAX && f <= LDBL_MAX; }
 
 // Appends the "%#G" form of a finite value given its exponent form with six
 // significant digits, "[-]d.ddddde[+-]XX": the exponent X of the value after
@@ -80,13 +94,18 @@ void place_point(std::string& out, char* text, const char* end)
 
 } // namespace
 
+void KVT_impl::append_decimal(std::string& out, int v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, unsigned v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, long long v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, unsigned long long v) { append_numeral(out, v); }
+
 // One conversion: the exponent form with six significant digits, from which
 // the fixed form takes its digits. Infinities and not-a-number values are
 // written as "%#G" writes them.
 void KVT_impl::append_real(std::string& out, double f)
 {
     char buf[32];
-    if (!std::isfinite(f)) {
+    if (!is_finite(f)) {
         const int n = std::snprintf(buf, sizeof buf, "%#G", f);
         out.append(buf, static_cast<std::size_t>(n));
         return;
@@ -98,7 +117,7 @@ void KVT_impl::append_real(std::string& out, double f)
 void KVT_impl::append_real(std::string& out, long double f)
 {
     char buf[48];
-    if (!std::isfinite(f)) {
+    if (!is_finite(f)) {
         const int n = std::snprintf(buf, sizeof buf, "%#LG", f);
         out.append(buf, static_cast<std::size_t>(n));
         return;

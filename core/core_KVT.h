@@ -2,7 +2,6 @@
 #ifndef CORE_KVT_H
 #define CORE_KVT_H
 
-#include <charconv>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,10 +25,6 @@ inline std::string KVT_to_string(int f) { return KVT_int_to_string(f); }
 class KVT_string;
 
 namespace KVT_impl {
-
-template <class T>
-using is_char_type = std::disjunction<std::is_same<T, char>, std::is_same<T, wchar_t>,
-    std::is_same<T, char16_t>, std::is_same<T, char32_t>>;
 
 // The integer types written in decimal: all but bool and plain char, which
 // have forms of their own. signed char and unsigned char are small numbers.
@@ -66,15 +61,20 @@ void append_real(std::string& out, long double f);
 void append_quoted(std::string& out, char c);
 
 // The decimal numeral, as "%d" writes an int: a "-" for negative values, no
-// padding and no leading zeros. No integer is narrowed.
+// padding and no leading zeros.
+void append_decimal(std::string& out, int v);
+void append_decimal(std::string& out, unsigned v);
+void append_decimal(std::string& out, long long v);
+void append_decimal(std::string& out, unsigned long long v);
+
+// The same for any integer type, widened to one of those without narrowing.
 template <class I>
-void append_decimal(std::string& out, I v)
+void append_integer(std::string& out, I v)
 {
-    using Wide = std::conditional_t<std::is_signed<I>::value, long long, unsigned long long>;
-    using Conv = std::conditional_t<is_char_type<I>::value, Wide, I>;
-    char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<Conv>(v));
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    constexpr bool narrow = sizeof(I) <= sizeof(int);
+    using Signed = std::conditional_t<narrow, int, long long>;
+    using Unsigned = std::conditional_t<narrow, unsigned, unsigned long long>;
+    append_decimal(out, static_cast<std::conditional_t<std::is_signed<I>::value, Signed, Unsigned>>(v));
 }
 
 template <class T, std::enable_if_t<has_scalar_form<T>::value, int> = 0>
@@ -89,9 +89,9 @@ void append_form(form_tag, std::string& out, T v)
     } else if constexpr (is_real<T>::value) {
         append_real(out, static_cast<double>(v));
     } else if constexpr (std::is_enum<T>::value) {
-        append_decimal(out, static_cast<std::underlying_type_t<T>>(v));
+        append_integer(out, static_cast<std::underlying_type_t<T>>(v));
     } else {
-        append_decimal(out, v);
+        append_integer(out, v);
     }
 }
 
