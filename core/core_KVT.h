@@ -45,10 +45,13 @@ template <class T>
 using has_scalar_form = std::disjunction<is_decimal<T>, is_unscoped_enum<T>, is_real<T>,
     std::is_same<T, bool>, std::is_same<T, char>>;
 
-// Scalars that convert to no integer by themselves and so have no form.
+// Scalars that convert to no integer by themselves and so have no form. A
+// class, not an alias, so that a compiler's message on a call names it.
 template <class T>
-using has_no_form = std::bool_constant<std::is_pointer<T>::value || std::is_member_pointer<T>::value
-    || std::is_null_pointer<T>::value || (std::is_enum<T>::value && !is_unscoped_enum<T>::value)>;
+struct no_text_form_for_pointers_or_scoped_enums
+    : std::bool_constant<std::is_pointer<T>::value || std::is_member_pointer<T>::value
+          || std::is_null_pointer<T>::value || (std::is_enum<T>::value && !is_unscoped_enum<T>::value)> {
+};
 
 // The argument that selects the runtime's own in-place forms (`append_form`),
 // which each facility declares in this namespace.
@@ -116,7 +119,7 @@ std::string KVT_to_string(T v)
 // Pointers, scoped enumerations and null pointer constants have no text form:
 // without this, a pointer would take the form of whatever overload it happens
 // to convert to.
-template <class T, std::enable_if_t<KVT_impl::has_no_form<T>::value, int> = 0>
+template <class T, std::enable_if_t<KVT_impl::no_text_form_for_pointers_or_scoped_enums<T>::value, int> = 0>
 std::string KVT_to_string(T) = delete;
 
 namespace KVT_impl {
@@ -153,6 +156,17 @@ struct has_runtime_form<T,
     : std::true_type {
 };
 
+// Whether any KVT_to_string takes a T.
+template <class T, class = void>
+struct has_text_form : std::false_type {
+};
+template <class T>
+struct has_text_form<T, std::void_t<decltype(KVT_to_string(std::declval<const T&>()))>> : std::true_type {
+};
+
+template <class T>
+constexpr bool lacks_text_form = !has_text_form<T>::value;
+
 // The runtime's own form is the one to append unless a module has its own.
 template <class T>
 using appends_in_place = std::conjunction<has_runtime_form<T>,
@@ -174,8 +188,11 @@ void KVT_append_text(std::string& out, const T& v)
 {
     if constexpr (KVT_impl::appends_in_place<T>::value) {
         append_form(KVT_impl::form_tag{}, out, v);
-    } else {
+    } else if constexpr (KVT_impl::has_text_form<T>::value) {
         out += KVT_to_string(v);
+    } else {
+        static_assert(!KVT_impl::lacks_text_form<T>,
+            "this type has no text form: define std::string KVT_to_string(const T&) for it");
     }
 }
 
