@@ -116,9 +116,9 @@ std::string KVT_to_string(T v)
     return s;
 }
 
-// Pointers, scoped enumerations and null pointer constants have no text form:
-// without this, a pointer would take the form of whatever overload it happens
-// to convert to.
+// Pointers, scoped enumerations and null pointer constants have no text form.
+// A call with one selects this deleted overload, whose condition names the
+// cause, instead of failing against every other member of the family.
 template <class T, std::enable_if_t<KVT_impl::no_text_form_for_pointers_or_scoped_enums<T>::value, int> = 0>
 std::string KVT_to_string(T) = delete;
 
