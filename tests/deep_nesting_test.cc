@@ -397,6 +397,12 @@ namespace {
 struct Labelled : KVTProduct3<int, int, int, KVT_mk_Part_fun> {};
 std::string KVT_to_string(const Labelled& l) { return "label" + ::KVT_to_string(l.KVT_f1); }
 
+// A class derived from a record whose form is a friend defined in the class,
+// found only through the class itself.
+struct Badge : KVTProduct3<int, int, int, KVT_mk_Part_fun> {
+    friend std::string KVT_to_string(const Badge& b) { return "badge" + ::KVT_to_string(b.KVT_f1); }
+};
+
 // Inside lists, sets and records a value takes the module's own form, exactly
 // once per element, the form a direct call gives.
 TEST(NestedTextForm, AModulesOwnFormIsUsedInsideOtherValues)
@@ -411,6 +417,8 @@ TEST(NestedTextForm, AModulesOwnFormIsUsedInsideOtherValues)
     shelves.insert(KVTList<Part>(Part(1, 2, 3), KVTList<Part>()));
     Labelled labelled;
     labelled.KVT_f1 = 7;
+    Badge badge;
+    badge.KVT_f1 = 3;
     typedef KVTProduct3<Labelled, KVTList<Labelled>, KVTList<Part>, KVT_constructor_fun> Mixed;
     std::string appended;
     KVT_append_text(appended, bolt);
@@ -428,6 +436,7 @@ TEST(NestedTextForm, AModulesOwnFormIsUsedInsideOtherValues)
         {KVT_to_string(Mixed(labelled, KVTList<Labelled>(labelled, KVTList<Labelled>()), KVTList<Part>())),
             "(label7,<.label7.>,parts:0)", 0},
         {appended, "Item#1", 0},
+        {KVT_to_string(KVTList<Badge>(badge, KVTList<Badge>())), "<.badge3.>", 0},
     };
     int calls = 0;
     for (const auto& c : cases) {
