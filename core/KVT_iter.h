@@ -75,11 +75,14 @@ template <class Range>
 void append_elements(std::string& out, const Range& r, const char* open, const char* close)
 {
     out += open;
-    const char* separator = "";
-    for (const auto& x : r) {
-        out += separator;
-        KVT_append_text(out, x);
-        separator = ",";
+    auto x = r.begin();
+    const auto end = r.end();
+    if (x != end) {
+        KVT_append_text(out, *x);
+        while (++x != end) {
+            out += ',';
+            KVT_append_text(out, *x);
+        }
     }
     out += close;
 }

@@ -104,8 +104,6 @@ bool operator!=(const KVTList<T>& x, const KVTList<T>& y)
 
 template <class T>
 std::string KVT_to_string(const KVTList<T>& x);
-template <class T>
-void KVT_append_text(std::string& out, const KVTList<T>& x);
 
 template <class T>
 T KVTList<T>::operator[](int n) const
@@ -156,19 +154,23 @@ KVTSet<int> inds(const KVTList<T>& x)
     return KVT_index_set(len(x));
 }
 
+namespace KVT_impl {
+
 // "<.e1,e2,...,en.>": "<.", the element forms separated by ",", then ".>", with no
 // blanks; "<..>" when empty. Appended to `out`.
 template <class T>
-void KVT_append_text(std::string& out, const KVTList<T>& x)
+void append_form(form_tag, std::string& out, const KVTList<T>& x)
 {
-    KVT_impl::append_elements(out, x, "<.", ".>");
+    append_elements(out, x, "<.", ".>");
 }
+
+} // namespace KVT_impl
 
 template <class T>
 std::string KVT_to_string(const KVTList<T>& x)
 {
     std::string s;
-    KVT_append_text(s, x);
+    KVT_impl::append_form(KVT_impl::form_tag{}, s, x);
     return s;
 }
 

@@ -142,13 +142,14 @@ constexpr bool nothrow_moves
     };                                                                                                       \
     KVT_PROD_TEMPLATE(N)                                                                                     \
     KVT_PROD_SELF(N) record_base(const KVT_PROD_SELF(N)*);                                                   \
+    /* The record's in-place form, also taken by a class derived from it. */                                 \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    void append_form(form_tag, std::string& out, const KVT_PROD_SELF(N)& KVT_v)                              \
+    {                                                                                                        \
+        append_record(out, KVT_v);                                                                           \
+    }                                                                                                        \
     }                                                                                                        \
                                                                                                              \
-    KVT_PROD_TEMPLATE(N)                                                                                     \
-    void KVT_append_text(std::string& out, const KVT_PROD_SELF(N)& KVT_v)                                    \
-    {                                                                                                        \
-        KVT_impl::append_record(out, KVT_v);                                                                 \
-    }                                                                                                        \
     KVT_PROD_TEMPLATE(N)                                                                                     \
     std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
     {                                                                                                        \

@@ -178,19 +178,23 @@ KVTSet<T> operator%(const KVTSet<T>& x, const KVTSet<T>& y)
     return KVTSet<T>(x.difference(y));
 }
 
+namespace KVT_impl {
+
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
 // input_SetToken reads. Appended to `out`.
 template <class T>
-void KVT_append_text(std::string& out, const KVTSet<T>& s)
+void append_form(form_tag, std::string& out, const KVTSet<T>& s)
 {
-    KVT_impl::append_elements(out, s, "{", "}");
+    append_elements(out, s, "{", "}");
 }
+
+} // namespace KVT_impl
 
 template <class T>
 std::string KVT_to_string(const KVTSet<T>& s)
 {
     std::string r;
-    KVT_append_text(r, s);
+    KVT_impl::append_form(KVT_impl::form_tag{}, r, s);
     return r;
 }
 

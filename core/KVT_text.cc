@@ -1,42 +1,56 @@
-// Text forms of texts and the character escape table.
+// Text forms of texts and characters, and the character escape table.
 #include "core/KVT_text.h"
 
 std::string KVT_string_to_string(const KVT_string& s)
 {
     std::string r;
     r.reserve(s.KVT_f1.size() + 2);
-    r += '"';
-    r += s.KVT_f1;
-    r += '"';
+    KVT_impl::append_form(KVT_impl::form_tag{}, r, s);
     return r;
 }
 
+namespace {
+
+// The letter after the backslash of the character's escape pair, or 0 for a
+// character that stands for itself.
+char escape_letter(char c)
+{
+    switch (static_cast<unsigned char>(c)) {
+    case 7: return 'a';
+    case 8: return 'b';
+    case 9: return 't';
+    case 10: return 'n';
+    case 11: return 'v';
+    case 12: return 'f';
+    case 13: return 'r';
+    case 34: return '"';
+    case 39: return '\'';
+    case 63: return '?';
+    case 92: return '\\';
+    default: return 0;
+    }
+}
+
+} // namespace
+
 std::string KVT_escape_char(char c)
 {
-    char e;
-    switch (static_cast<unsigned char>(c)) {
-    case 7: e = 'a'; break;
-    case 8: e = 'b'; break;
-    case 9: e = 't'; break;
-    case 10: e = 'n'; break;
-    case 11: e = 'v'; break;
-    case 12: e = 'f'; break;
-    case 13: e = 'r'; break;
-    case 34: e = '"'; break;
-    case 39: e = '\''; break;
-    case 63: e = '?'; break;
-    case 92: e = '\\'; break;
-    default: return std::string(1, c);
+    const char e = escape_letter(c);
+    if (e == 0) {
+        return std::string(1, c);
     }
     return std::string{'\\', e};
 }
 
-std::string KVT_to_string(const KVT_char& c) { return KVT_to_string(c.KVT_f1); }
-
-std::string KVT_to_string(char c)
+void KVT_impl::append_quoted(std::string& out, char c)
 {
-    std::string r = KVT_escape_char(c);
-    r.insert(r.begin(), '\'');
-    r += '\'';
-    return r;
+    const char e = escape_letter(c);
+    out += '\'';
+    if (e != 0) {
+        out += '\\';
+        out += e;
+    } else {
+        out += c;
+    }
+    out += '\'';
 }

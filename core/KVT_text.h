@@ -3,7 +3,10 @@
 #define KVT_TEXT_H
 
 #include <string>
+#include <type_traits>
 #include <utility>
+
+#include "core/core_KVT.h"
 
 // One 8-bit character; code 0 by default.
 class KVT_char {
@@ -55,17 +58,36 @@ inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); 
 // The text between two double quotes, nothing escaped.
 std::string KVT_string_to_string(const KVT_string& s);
 inline std::string KVT_to_string(const KVT_string& s) { return KVT_string_to_string(s); }
-// The same form appended to `out`.
-inline void KVT_append_text(std::string& out, const KVT_string& s)
+
+namespace KVT_impl {
+
+// The forms of a text and of a character appended to `out`. Templates, so
+// that a value which merely converts to a text or a character takes neither.
+template <class S, std::enable_if_t<std::is_same<S, KVT_string>::value, int> = 0>
+void append_form(form_tag, std::string& out, const S& s)
 {
     out += '"';
     out += s.KVT_f1;
     out += '"';
 }
 
+template <class C, std::enable_if_t<std::is_base_of<KVT_char, C>::value, int> = 0>
+void append_form(form_tag, std::string& out, const C& c)
+{
+    append_quoted(out, c.KVT_f1);
+}
+
+} // namespace KVT_impl
+
 // The quoted form of a character: an apostrophe, the escape form of the
 // character, an apostrophe ('a', '\n', '\''). A plain char has the same form.
-std::string KVT_to_string(const KVT_char& c);
+template <class C, std::enable_if_t<std::is_base_of<KVT_char, C>::value, int> = 0>
+std::string KVT_to_string(const C& c)
+{
+    std::string s;
+    KVT_impl::append_quoted(s, c.KVT_f1);
+    return s;
+}
 
 // The written form of `c` inside a quoted literal: a backslash pair for the
 // eleven characters that have one, otherwise `c` itself.

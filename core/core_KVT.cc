@@ -1,7 +1,8 @@
-// Diagnostics and scalar text forms: reports on standard output and "%d" / "%#G" conversions.
+// Diagnostics and scalar text forms: reports on standard output, decimal numerals, the "%#G" form of reals.
 #include "core/core_KVT.h"
 
-#include <cmath>
+#include <cfloat>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -22,33 +23,114 @@ void KVT_fail(const std::string& s)
 
 std::string KVT_int_to_string(int f)
 {
-    char buf[32];
-    int n = std::snprintf(buf, sizeof buf, "%d", f);
-    return std::string(buf, static_cast<std::size_t>(n));
+    std::string s;
+    KVT_impl::append_decimal(s, f);
+    return s;
 }
 
-// "%#G" with six significant digits, done in two steps so that the notation is
-// chosen by the exponent of the value after rounding on every C library: the
-// exponent form gives that exponent X, then -4 <= X < 6 selects fixed point with
-// 5 - X digits after the point.
-std::string KVT_double_to_string(double f)
+namespace {
+
+template <class I>
+void append_numeral(std::string& out, I v)
 {
-    char buf[32];
-    int n;
-    if (!std::isfinite(f)) {
-        n = std::snprintf(buf, sizeof buf, "%#G", f);
-    } else {
-        n = std::snprintf(buf, sizeof buf, "%#.5E", f);
-        const char* e = buf + n;
-        while (e[-1] != 'E') {
-            --e;
+    char buf[24];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+// Infinities and not-a-number values lie outside (NaN compares false) the
+// range of the finite values. (This spares the unit <cmath>, which a module
+// built as one unit would otherwise parse for std::isfinite alone.)
+bool is_finite(double f) { return f >= -DBL_MAX && f <= DBL_MAX; }
+bool is_finite(long double f) { return f >= -LDBL_MAX && f <= LDBL_MAX; }
+
+// Appends the "%#G" form of a finite value given its exponent form with six
+// significant digits, "[-]d.ddddde[+-]XX": the exponent X of the value after
+// rounding chooses the notation. For -4 <= X < 6 the same six digits are
+// written in fixed point, with 5 - X of them after the point (the point stays
+// when none follows it); "%#.*f" rounds at that same digit, since a value whose
+// rounding carried into a new leading digit ends in zeros at either position.
+// Otherwise the exponent form is the result, with an upper-case "E".
+void place_point(std::string& out, char* text, const char* end)
+{
+    char* m = text[0] == '-' ? text + 1 : text;
+    char* e = m + 7;
+    int magnitude = 0;
+    for (const char* d = e + 2; d != end; ++d) {
+        magnitude = magnitude * 10 + (*d - '0');
+    }
+    const int x = e[1] == '-' ? -magnitude : magnitude;
+    if (x < -4 || x >= 6) {
+        *e = 'E';
+        out.append(text, static_cast<std::size_t>(end - text));
+        return;
+    }
+    const char digits[6] = {m[0], m[2], m[3], m[4], m[5], m[6]};
+    char fixed[16];
+    char* p = fixed;
+    if (m != text) {
+        *p++ = '-';
+    }
+    if (x >= 0) {
+        for (int i = 0; i <= x; ++i) {
+            *p++ = digits[i];
         }
-        int x = std::atoi(e);
-        if (x >= -4 && x < 6) {
-            n = std::snprintf(buf, sizeof buf, "%#.*f", 5 - x, f);
+        *p++ = '.';
+        for (int i = x + 1; i < 6; ++i) {
+            *p++ = digits[i];
+        }
+    } else {
+        *p++ = '0';
+        *p++ = '.';
+        for (int i = -1; i > x; --i) {
+            *p++ = '0';
+        }
+        for (const char d : digits) {
+            *p++ = d;
         }
     }
-    return std::string(buf, static_cast<std::size_t>(n));
+    out.append(fixed, static_cast<std::size_t>(p - fixed));
+}
+
+} // namespace
+
+void KVT_impl::append_decimal(std::string& out, int v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, unsigned v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, long long v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, unsigned long long v) { append_numeral(out, v); }
+
+// One conversion: the exponent form with six significant digits, from which
+// the fixed form takes its digits. Infinities and not-a-number values are
+// written as "%#G" writes them.
+void KVT_impl::append_real(std::string& out, double f)
+{
+    char buf[32];
+    if (!is_finite(f)) {
+        const int n = std::snprintf(buf, sizeof buf, "%#G", f);
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
+    }
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific, 5);
+    place_point(out, buf, r.ptr);
+}
+
+void KVT_impl::append_real(std::string& out, long double f)
+{
+    char buf[48];
+    if (!is_finite(f)) {
+        const int n = std::snprintf(buf, sizeof buf, "%#LG", f);
+        out.append(buf, static_cast<std::size_t>(n));
+        return;
+    }
+    const int n = std::snprintf(buf, sizeof buf, "%.5Le", f);
+    place_point(out, buf, buf + n);
+}
+
+std::string KVT_double_to_string(double f)
+{
+    std::string s;
+    KVT_impl::append_real(s, f);
+    return s;
 }
 
 std::string KVT_bool_to_string(bool b) { return b ? "true" : "false"; }

@@ -94,6 +94,9 @@ TEST(KVTString, TextFormQuotesAndEscapesNothing)
         SCOPED_TRACE(testing::PrintToString(c.chars));
         EXPECT_EQ(KVT_string_to_string(text(c.chars)), c.form);
         EXPECT_EQ(KVT_to_string(text(c.chars)), c.form);
+        std::string appended = "x";
+        KVT_append_text(appended, text(c.chars));
+        EXPECT_EQ(appended, "x" + c.form);
     }
     const std::string quoted = KVT_to_string(text("a\"b"));
     EXPECT_EQ(std::count(quoted.begin(), quoted.end(), '"'), 3);
@@ -146,6 +149,18 @@ TEST(KVTChar, TextFormIsTheQuotedEscapeForm)
     for (const auto& c : cases) {
         EXPECT_EQ(KVT_to_string(KVT_char(c.c)), c.form) << static_cast<int>(c.c);
         EXPECT_EQ(KVT_to_string(c.c), c.form) << "plain char " << static_cast<int>(c.c);
+    }
+    // Appended in place, every code takes the quoted escape form.
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        std::string appended = "x";
+        KVT_append_text(appended, KVT_char(c));
+        KVT_append_text(appended, c);
+        std::string expected = "x'" + KVT_escape_char(c);
+        expected += "''";
+        expected += KVT_escape_char(c);
+        expected += '\'';
+        EXPECT_EQ(appended, expected) << code;
     }
 }
 

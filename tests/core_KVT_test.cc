@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fatal.h"
+#include "real_forms.h"
 
 namespace {
 
@@ -55,13 +56,17 @@ template <class T>
 struct has_text_form<T, decltype(void(KVT_to_string(std::declval<T>())))> : std::true_type {
 };
 
-enum Colour { red };
+enum Colour { red, green, blue };
+enum class Scoped { one };
+enum Wide : unsigned long long { widest = 18446744073709551615U };
 
 TEST(KVTScalarText, EachScalarHasItsOwnForm)
 {
     EXPECT_EQ(KVT_to_string(42), "42");
     EXPECT_EQ(KVT_to_string(2.5), "2.50000");
     EXPECT_EQ(KVT_to_string(-0.75), "-0.750000");
+    EXPECT_EQ(KVT_to_string(2.5F), "2.50000");
+    EXPECT_EQ(KVT_to_string(0.1F), "0.100000");
     EXPECT_EQ(KVT_to_string(true), "true");
     EXPECT_EQ(KVT_to_string(false), "false");
     EXPECT_EQ(KVT_to_string('a'), "'a'");
@@ -69,17 +74,64 @@ TEST(KVTScalarText, EachScalarHasItsOwnForm)
     EXPECT_EQ(KVT_to_string('\''), "'\\''");
 }
 
+// Every integer type in decimal, with no narrowing; the small character-sized
+// integers and enumerations as numbers.
+TEST(KVTScalarText, IntegersOfEveryWidthAreExact)
+{
+    const unsigned length = 3;
+    const struct {
+        std::string text;
+        const char* expected;
+    } cases[] = {
+        {KVT_to_string(42L), "42"},
+        {KVT_to_string(5000000000LL), "5000000000"},
+        {KVT_to_string(LLONG_MIN), "-9223372036854775808"},
+        {KVT_to_string(ULLONG_MAX), "18446744073709551615"},
+        {KVT_to_string(length + 0U), "3"},
+        {KVT_to_string(UINT_MAX), "4294967295"},
+        {KVT_to_string(static_cast<short>(-3)), "-3"},
+        {KVT_to_string(static_cast<unsigned char>(65)), "65"},
+        {KVT_to_string(static_cast<unsigned char>(255)), "255"},
+        {KVT_to_string(static_cast<signed char>(-128)), "-128"},
+        {KVT_to_string(sizeof(int)), "4"},
+        {KVT_to_string(std::int64_t{-1}), "-1"},
+        {KVT_to_string(u'a'), "97"},
+        {KVT_to_string(U'\U0001F600'), "128512"},
+        {KVT_to_string(L'z'), "122"},
+        {KVT_to_string(blue), "2"},
+        {KVT_to_string(widest), "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
+
 // A scalar without a form of its own is refused at compile time instead of
 // taking the form of whatever it converts to.
 static_assert(has_text_form<int>::value && has_text_form<double>::value && has_text_form<bool>::value
     && has_text_form<char>::value && has_text_form<const int&>::value);
-static_assert(!has_text_form<long>::value && !has_text_form<unsigned>::value && !has_text_form<short>::value
-    && !has_text_form<long long>::value && !has_text_form<signed char>::value
-    && !has_text_form<unsigned char>::value && !has_text_form<float>::value
-    && !has_text_form<long double>::value);
-static_assert(!has_text_form<Colour>::value && !has_text_form<const char*>::value
+static_assert(has_text_form<long>::value && has_text_form<unsigned>::value && has_text_form<short>::value
+    && has_text_form<long long>::value && has_text_form<signed char>::value
+    && has_text_form<unsigned char>::value && has_text_form<float>::value && has_text_form<long double>::value
+    && has_text_form<Colour>::value && has_text_form<char16_t>::value);
+static_assert(!has_text_form<Scoped>::value && !has_text_form<const char*>::value
     && !has_text_form<int*>::value && !has_text_form<std::nullptr_t>::value
-    && !has_text_form<const char (&)[4]>::value);
+    && !has_text_form<const char (&)[4]>::value && !has_text_form<int std::pair<int, int>::*>::value
+    && !has_text_form<void (*)()>::value);
+
+} // namespace
+
+// A module may define its own form for a scalar type that the runtime gives a
+// form to as well: its non-template overload compiles and takes precedence.
+std::string KVT_to_string(unsigned short v) { return "us" + std::to_string(v); }
+
+namespace {
+
+TEST(KVTScalarText, AModulesOwnScalarFormTakesPrecedence)
+{
+    EXPECT_EQ(KVT_to_string(static_cast<unsigned short>(7)), "us7");
+    EXPECT_EQ(KVT_to_string(static_cast<short>(7)), "7");
+}
 
 TEST(KVTIsNat, ZeroAndAboveOnly)
 {
@@ -152,7 +204,34 @@ TEST(KVTDoubleText, SixSignificantDigitsWithPointAlwaysShown)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(KVT_double_to_string(c.value), c.text);
+        EXPECT_EQ(KVT_to_string(c.value), c.text);
+        std::string appended = "<";
+        KVT_append_text(appended, c.value);
+        EXPECT_EQ(appended, "<" + std::string(c.text));
     }
+}
+
+// A long double is rounded once, from its own value, to the same form.
+TEST(KVTDoubleText, LongDoubleInTheSameForm)
+{
+    const struct {
+        long double value;
+        const char* text;
+    } cases[] = {
+        {2.5L, "2.50000"},
+        {-0.0001L, "-0.000100000"},
+        {999999.5L, "1.00000E+06"},
+        {123456.0L, "123456."},
+        {1e-5L, "1.00000E-05"},
+        {std::pow(10.0L, 400), "1.00000E+400"},
+        {9.9999949999999999L, "9.99999"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KVT_to_string(c.value), c.text);
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%#LG", HUGE_VALL);
+    EXPECT_EQ(KVT_to_string(HUGE_VALL), buf);
 }
 
 TEST(KVTDoubleText, NonFiniteAsThePlatformPrintsThem)
@@ -216,6 +295,25 @@ TEST(KVTDoubleText, AgreesWithPointPlacementAcrossTheRange)
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The form made in one conversion is byte for byte the one that two snprintf
+// conversions make, over a bounded part of the sample (bench/real_form_check
+// runs more than ten million values).
+TEST(KVTDoubleText, MatchesTheTwoStepConversion)
+{
+    constexpr std::uint64_t count = real_forms::fixed_count + real_forms::power_count + 200000;
+    std::uint64_t mismatches = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double v = real_forms::sample(i);
+        const std::string expected = real_forms::two_step(v);
+        if (KVT_double_to_string(v) != expected && ++mismatches <= 10) {
+            char bits[40];
+            std::snprintf(bits, sizeof bits, "%a", v);
+            ADD_FAILURE() << "value " << bits << ": " << KVT_double_to_string(v) << " vs " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0U);
 }
 
 TEST(KVTWarn, WritesEachMessageAndALineFeedToStandardOutputOnly)

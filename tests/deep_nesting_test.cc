@@ -104,12 +104,12 @@ struct Nest {
 constexpr int deep = 1000000;
 constexpr std::size_t small_stack = std::size_t{256} * 1024;
 
-// Runs `f` on a new thread whose stack is `small_stack` bytes.
-void on_small_stack(std::function<void()> f)
+// Runs `f` on a new thread whose stack is `bytes` bytes.
+void on_stack_of(std::size_t bytes, std::function<void()> f)
 {
     pthread_attr_t attr;
     ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, small_stack), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
     pthread_t thread;
     auto run = [](void* p) -> void* {
         (*static_cast<std::function<void()>*>(p))();
@@ -119,6 +119,8 @@ void on_small_stack(std::function<void()> f)
     ASSERT_EQ(pthread_join(thread, nullptr), 0);
     pthread_attr_destroy(&attr);
 }
+
+void on_small_stack(std::function<void()> f) { on_stack_of(small_stack, std::move(f)); }
 
 // Each value is nested `deep` levels, built level by level, then released on
 // the small stack; every instance must be gone and every block returned.
@@ -292,6 +294,7 @@ std::string nested_form(int depth)
 TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
 {
     typedef KVTProduct3<int, KVTList<KVT_string>, KVTSet<int>, KVT_mk_Node_fun> Rec;
+    typedef KVTProduct3<unsigned char, float, KVTList<short>, KVT_constructor_fun> Small;
     KVTSet<int> s;
     s.insert(1);
     s.insert(2);
@@ -311,6 +314,9 @@ TEST(NestedTextForm, IsTheSameTextAppendedInPlace)
         {KVT_to_string(KVTList<Rec>(Rec(0, KVTList<KVT_string>(), KVTSet<int>()), KVTList<Rec>())),
             "<.mk_Node(0,<..>,{}).>"},
         {KVT_to_string(bag), "{<.{}.>,<..>}"},
+        {KVT_to_string(KVTList<long>(5000000000L, KVTList<long>(-1L, KVTList<long>()))), "<.5000000000,-1.>"},
+        {KVT_to_string(KVTList<unsigned>(4000000000U, KVTList<unsigned>())), "<.4000000000.>"},
+        {KVT_to_string(Small(65, 2.5F, KVTList<short>(-3, KVTList<short>()))), "(65,2.50000,<.-3.>)"},
         {KVT_to_string(Tree()), "<..>"},
     };
     for (const auto& c : cases) {
@@ -330,6 +336,114 @@ TEST(NestedTextForm, OfATenThousandLevelTree)
         t = u;
     }
     EXPECT_EQ(KVT_to_string(t), nested_form(depth));
+}
+
+// A record derived from a record appends in place like the record itself:
+// printing one nested 20,000 deep grows one string, so it asks for storage
+// only as that string doubles, not once per level.
+TEST(NestedTextForm, ADerivedRecordNestedDeepIsAppendedInPlace)
+{
+    constexpr int depth = 20000;
+    Node n;
+    n.KVT_f1 = 0;
+    std::string expected = "mk_Node(0,<..>,\"\")";
+    std::string open;
+    std::string close;
+    for (int i = 1; i <= depth; ++i) {
+        Node m;
+        m.KVT_f1 = i;
+        m.KVT_f2 = KVTList<Node>(n, KVTList<Node>());
+        n = m;
+        open.insert(0, "mk_Node(" + std::to_string(i) + ",<.");
+        close += ".>,\"\")";
+    }
+    expected = open + expected + close;
+    std::string text;
+    long allocations = 0;
+    // Debug and sanitizer builds take large frames per level.
+    on_stack_of(std::size_t{256} << 20, [&] {
+        const long before = heap::allocations;
+        text = KVT_to_string(n);
+        allocations = heap::allocations - before;
+    });
+    EXPECT_EQ(text, expected);
+    EXPECT_LT(allocations, 64);
+}
+
+} // namespace
+
+// A module's own forms, defined as a module defines them: at global scope, for
+// a typedef of a record and for a list of another record.
+const char* KVT_mk_Item_fun() { return "mk_Item"; }
+typedef KVTProduct3<int, KVT_string, int, KVT_mk_Item_fun> Item;
+const char* KVT_mk_Part_fun() { return "mk_Part"; }
+typedef KVTProduct3<int, int, int, KVT_mk_Part_fun> Part;
+
+namespace {
+int item_forms = 0; // calls of the module's form of an Item
+} // namespace
+
+std::string KVT_to_string(const Item& i)
+{
+    ++item_forms;
+    return "Item#" + KVT_to_string(i.KVT_f1);
+}
+
+std::string KVT_to_string(const KVTList<Part>& l) { return "parts:" + KVT_to_string(len(l)); }
+
+namespace {
+
+// A class derived from a record, with a form of its own.
+struct Labelled : KVTProduct3<int, int, int, KVT_mk_Part_fun> {};
+std::string KVT_to_string(const Labelled& l) { return "label" + ::KVT_to_string(l.KVT_f1); }
+
+// A class derived from a record whose form is a friend defined in the class,
+// found only through the class itself.
+struct Badge : KVTProduct3<int, int, int, KVT_mk_Part_fun> {
+    friend std::string KVT_to_string(const Badge& b) { return "badge" + ::KVT_to_string(b.KVT_f1); }
+};
+
+// Inside lists, sets and records a value takes the module's own form, exactly
+// once per element, the form a direct call gives.
+TEST(NestedTextForm, AModulesOwnFormIsUsedInsideOtherValues)
+{
+    typedef KVTProduct3<Item, KVTList<Item>, KVTSet<Item>, KVT_constructor_fun> Holder;
+    const Item bolt(1, KVT_string("bolt"), 40);
+    const Item nut(2, KVT_string("nut"), 120);
+    const KVTList<Item> items(nut, KVTList<Item>(bolt, KVTList<Item>()));
+    KVTSet<Item> set;
+    set.insert(bolt);
+    KVTSet<KVTList<Part>> shelves;
+    shelves.insert(KVTList<Part>(Part(1, 2, 3), KVTList<Part>()));
+    Labelled labelled;
+    labelled.KVT_f1 = 7;
+    Badge badge;
+    badge.KVT_f1 = 3;
+    typedef KVTProduct3<Labelled, KVTList<Labelled>, KVTList<Part>, KVT_constructor_fun> Mixed;
+    std::string appended;
+    KVT_append_text(appended, bolt);
+    item_forms = 0;
+    const struct {
+        std::string text;
+        const char* expected;
+        int item_forms;
+    } cases[] = {
+        {KVT_to_string(items), "<.Item#2,Item#1.>", 2},
+        {KVT_to_string(set), "{Item#1}", 1},
+        {KVT_to_string(Holder(bolt, items, set)), "(Item#1,<.Item#2,Item#1.>,{Item#1})", 4},
+        {KVT_to_string(KVTList<KVTList<Item>>(items, KVTList<KVTList<Item>>())), "<.<.Item#2,Item#1.>.>", 2},
+        {KVT_to_string(shelves), "{parts:1}", 0},
+        {KVT_to_string(Mixed(labelled, KVTList<Labelled>(labelled, KVTList<Labelled>()), KVTList<Part>())),
+            "(label7,<.label7.>,parts:0)", 0},
+        {appended, "Item#1", 0},
+        {KVT_to_string(KVTList<Badge>(badge, KVTList<Badge>())), "<.badge3.>", 0},
+    };
+    int calls = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected);
+        calls += c.item_forms;
+    }
+    EXPECT_EQ(item_forms, calls);
 }
 
 } // namespace
