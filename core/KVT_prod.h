@@ -159,6 +159,8 @@ constexpr bool nothrow_moves
     }
 // clang-format on
 
+// A record's move is noexcept exactly when its fields' moves are.
+// NOLINTBEGIN(performance-noexcept-move-constructor)
 KVT_DEFINE_PRODUCT(1, explicit)
 KVT_DEFINE_PRODUCT(2, )
 KVT_DEFINE_PRODUCT(3, )
@@ -167,6 +169,7 @@ KVT_DEFINE_PRODUCT(5, )
 KVT_DEFINE_PRODUCT(6, )
 KVT_DEFINE_PRODUCT(7, )
 KVT_DEFINE_PRODUCT(8, )
+// NOLINTEND(performance-noexcept-move-constructor)
 
 namespace KVT_impl {
 

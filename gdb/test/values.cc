@@ -59,8 +59,8 @@ int main()
         const std::string form = KVT_to_string(codes[code]);
         code_form_sizes[code] = static_cast<int>(form.copy(code_forms[code], sizeof code_forms[code]));
     }
-    kvt_gdb_stop(
-        {&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec, &records,
-            &tuple, &one, &wide, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms, code_form_sizes});
+    kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
+        &records, &tuple, &one, &wide, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms,
+        code_form_sizes});
     return len(list) + len(text);
 }
