@@ -1,5 +1,4 @@
-// Set benchmarks: hashed sets against std::unordered_set, small sets with and without a hash, insertion,
-// membership and the algebra on integer sets, and the index sets of lists and texts.
+// Set benchmarks: hashed sets against std::unordered_set, small sets with and without a hash, the rest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,7 +27,7 @@ struct Unhashed {
 // of MurmurHash3), so that neither contender meets a pattern in the values.
 int value(int i)
 {
-    std::uint32_t h = static_cast<std::uint32_t>(i);
+    auto h = static_cast<std::uint32_t>(i);
     h ^= h >> 16;
     h *= 0x85ebca6bU;
     h ^= h >> 13;
@@ -108,6 +107,7 @@ void hashed_membership(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const typename C::Set s = build<C>(values(0, n));
     std::vector<int> probes;
+    probes.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         probes.push_back(value(i % 2 == 0 ? i : n + i));
     }
@@ -193,6 +193,7 @@ void small_insert(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     std::vector<T> v;
+    v.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         v.push_back(element<T>(value(i)));
     }
@@ -399,7 +400,8 @@ int main(int argc, char** argv)
     const double t1 = hashed.time_of("hashed_build", "KVTSet", 100000);
     const double t2 = hashed.time_of("hashed_build", "KVTSet", 200000);
     if (t0 > 0 && t1 > 0 && t2 > 0) {
-        std::printf("Growth of the KVTSet build (goal <= 2.2): t(100000)/t(50000) %.2f, t(200000)/t(100000) %.2f\n",
+        std::printf(
+            "Growth of the KVTSet build (goal <= 2.2): t(100000)/t(50000) %.2f, t(200000)/t(100000) %.2f\n",
             t1 / t0, t2 / t1);
     }
     std::fflush(stdout);

@@ -1,4 +1,4 @@
-// Hashes of the runtime's values: std::hash for characters, texts, lists, sets and records, and the pieces they are made of.
+// std::hash for the runtime's characters, texts, lists, sets and records, and the pieces hashes are made of.
 #ifndef KVT_HASH_H
 #define KVT_HASH_H
 
@@ -25,11 +25,14 @@ class KVTProduct3;
 namespace KVT_impl {
 
 template <class T, class = void>
-struct hashable : std::false_type {};
+struct hashable : std::false_type {
+};
 template <class T>
 struct hashable<T,
-    std::enable_if_t<std::is_default_constructible_v<std::hash<T>>
-        && std::is_invocable_r_v<std::size_t, const std::hash<T>&, const T&>>> : std::true_type {};
+    std::enable_if_t<std::is_default_constructible_v<
+                         std::hash<T>> && std::is_invocable_r_v<std::size_t, const std::hash<T>&, const T&>>>
+    : std::true_type {
+};
 
 template <class... Ts>
 inline constexpr bool all_hashable = (hashable<Ts>::value && ...);
@@ -143,13 +146,16 @@ struct std::hash<KVT_string> {
 };
 
 template <class T>
-struct std::hash<KVTList<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::list_hasher<T>> {};
+struct std::hash<KVTList<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::list_hasher<T>> {
+};
 
 template <class T>
-struct std::hash<KVTSet<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::set_hasher<T>> {};
+struct std::hash<KVTSet<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::set_hasher<T>> {
+};
 
 template <class T1, class T2, class T3, KVT_cons_fun NameFun>
 struct std::hash<KVTProduct3<T1, T2, T3, NameFun>>
-    : KVT_impl::hash_if<KVT_impl::all_hashable<T1, T2, T3>, KVT_impl::product3_hasher<T1, T2, T3, NameFun>> {};
+    : KVT_impl::hash_if<KVT_impl::all_hashable<T1, T2, T3>, KVT_impl::product3_hasher<T1, T2, T3, NameFun>> {
+};
 
 #endif

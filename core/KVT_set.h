@@ -83,12 +83,9 @@ public:
     void insert(const T& v)
     {
         if constexpr (KVT_impl::hashable<T>::value) {
-            std::size_t h = 0;
             const KVT_impl::set_index* ix = live_index();
-            if (KVT_INDEXED(ix) && KVT_impl::try_hash(v, h)) {
-                if (ix->find(h, same_as(v)) == nullptr) {
-                    link_absent(new KVTSetNode<T>(v), h);
-                }
+            if (KVT_INDEXED(ix)) {
+                indexed_insert(ix, v);
                 return;
             }
         }
@@ -100,10 +97,9 @@ public:
     bool contains(const T& v) const
     {
         if constexpr (KVT_impl::hashable<T>::value) {
-            std::size_t h = 0;
             const KVT_impl::set_index* ix = live_index();
-            if (KVT_INDEXED(ix) && KVT_impl::try_hash(v, h)) {
-                return ix->find(h, same_as(v)) != nullptr;
+            if (KVT_INDEXED(ix)) {
+                return indexed_contains(ix, v);
             }
         }
         return linear_contains(v);
@@ -128,6 +124,24 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
+    // The index's side of `contains` and `insert`; a value whose hash fails
+    // takes the linear path.
+    KVT_INDEX_OUT_OF_LINE bool indexed_contains(const KVT_impl::set_index* ix, const T& v) const
+    {
+        std::size_t h = 0;
+        return KVT_impl::try_hash(v, h) ? ix->find(h, same_as(v)) != nullptr : linear_contains(v);
+    }
+    KVT_INDEX_OUT_OF_LINE void indexed_insert(const KVT_impl::set_index* ix, const T& v)
+    {
+        std::size_t h = 0;
+        if (!KVT_impl::try_hash(v, h)) {
+            if (!linear_contains(v)) {
+                link_absent(new KVTSetNode<T>(v));
+            }
+        } else if (ix->find(h, same_as(v)) == nullptr) {
+            link_absent(new KVTSetNode<T>(v), h);
+        }
+    }
     // Compares as a probe node for `v` would: `v` on the left of `==`.
     static auto same_as(const T& v)
     {

@@ -13,18 +13,18 @@ set_index* set_index::make(core_sn* first, int count, int room) noexcept
     if (first == nullptr || !hash_node(first, h)) {
         return nullptr;
     }
-    const std::size_t need = static_cast<std::size_t>(count > room ? count : room);
+    const auto need = static_cast<std::size_t>(count > room ? count : room);
     std::size_t groups = 4;
     unsigned bits = 2;
     while (groups * 6 < need) {
         groups *= 2;
         ++bits;
     }
-    void* block = ::operator new(sizeof(set_index) + groups * line, std::align_val_t{line}, std::nothrow);
+    void* block = ::operator new (sizeof(set_index) + groups * line, std::align_val_t{line}, std::nothrow);
     if (block == nullptr) {
         return nullptr;
     }
-    set_index* ix = new (block) set_index;
+    auto* ix = new (block) set_index;
     ix->group_mask_ = groups - 1;
     ix->shift_ = 64 - bits;
     ix->size_ = 0;
@@ -52,13 +52,13 @@ void set_index::release(set_index* ix) noexcept
 {
     if (ix != nullptr) {
         ix->~set_index();
-        ::operator delete(static_cast<void*>(ix), std::align_val_t{line});
+        ::operator delete (static_cast<void*>(ix), std::align_val_t{line});
     }
 }
 
 void set_index::put(core_sn* e, std::uint64_t s) noexcept
 {
-    std::size_t g = static_cast<std::size_t>(s >> shift_);
+    auto g = static_cast<std::size_t>(s >> shift_);
     for (std::size_t step = 1;; ++step) {
         unsigned char* p = group(g);
         const std::uint64_t free = load(p) & slot_msbs;
@@ -93,7 +93,7 @@ set_index* set_index::add(set_index* ix, core_sn* e, std::size_t h, core_sn* fir
 void set_index::erase(const core_sn* e, std::size_t h) noexcept
 {
     const std::uint64_t s = spread(h);
-    std::size_t g = static_cast<std::size_t>(s >> shift_);
+    auto g = static_cast<std::size_t>(s >> shift_);
     for (std::size_t step = 1;; ++step) {
         unsigned char* p = group(g);
         const std::uint64_t w = load(p);
@@ -120,9 +120,6 @@ void set_index::erase(const core_sn* e, std::size_t h) noexcept
     }
 }
 
-std::size_t set_index::bytes() const noexcept
-{
-    return sizeof(set_index) + (group_mask_ + 1) * line;
-}
+std::size_t set_index::bytes() const noexcept { return sizeof(set_index) + (group_mask_ + 1) * line; }
 
 } // namespace KVT_impl

@@ -8,13 +8,16 @@
 
 class core_sn;
 
-// A look-up is inlined into its caller, so that the misses of independent
-// look-ups overlap; the code of small sets, which have no index, comes first.
+// A look-up is inlined into the function that uses the index, so that the
+// misses of independent look-ups overlap; that function stays out of line,
+// so that the code of small sets, which have no index, is as it was.
 #if defined(__GNUC__)
 #define KVT_INDEX_INLINE __attribute__((always_inline)) inline
+#define KVT_INDEX_OUT_OF_LINE __attribute__((noinline))
 #define KVT_INDEXED(ix) __builtin_expect((ix) != nullptr, 0)
 #else
 #define KVT_INDEX_INLINE inline
+#define KVT_INDEX_OUT_OF_LINE
 #define KVT_INDEXED(ix) ((ix) != nullptr)
 #endif
 
@@ -68,7 +71,7 @@ private:
     // The eighth byte of a tag word is always `deleted`: it matches no tag,
     // is not empty and is never taken.
     static constexpr std::uint64_t slot_msbs = msbs >> 8;
-    static_assert(sizeof(std::uint64_t) + per_group * sizeof(core_sn*) <= line, "a group fills one line");
+    static_assert(sizeof(std::uint64_t) + per_group * sizeof(void*) <= line, "a group fills one line");
 
     std::size_t group_mask_ = 0; // groups, a power of two, less one
     unsigned shift_ = 0; // 64 less the bits of a group number
@@ -114,9 +117,15 @@ private:
         const std::uint64_t low7 = ~msbs;
         return ~(((w & low7) + low7) | w | low7);
     }
-    static std::uint64_t matches(std::uint64_t w, unsigned char tag) noexcept { return zero_bytes(w ^ (lsbs * tag)); }
+    static std::uint64_t matches(std::uint64_t w, unsigned char tag) noexcept
+    {
+        return zero_bytes(w ^ (lsbs * tag));
+    }
     static std::uint64_t empties(std::uint64_t w) noexcept { return zero_bytes(w ^ (lsbs * empty)); }
-    static unsigned first_byte(std::uint64_t m) noexcept { return static_cast<unsigned>(__builtin_ctzll(m)) / 8; }
+    static unsigned first_byte(std::uint64_t m) noexcept
+    {
+        return static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+    }
 
     void put(core_sn* e, std::uint64_t s) noexcept;
 };
@@ -126,7 +135,7 @@ KVT_INDEX_INLINE core_sn* set_index::find(std::size_t h, const Same& same) const
 {
     const std::uint64_t s = spread(h);
     const unsigned char tag = tag_of(s);
-    std::size_t g = static_cast<std::size_t>(s >> shift_);
+    auto g = static_cast<std::size_t>(s >> shift_);
     for (std::size_t step = 1;; ++step) {
         unsigned char* p = group(g);
         const std::uint64_t w = load(p);

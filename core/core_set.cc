@@ -92,7 +92,8 @@ void core_set::insert_copy(core_sn* p)
 {
     std::size_t h = 0;
     const bool hashed = live_index() != nullptr && KVT_impl::hash_node(p, h);
-    if (hashed ? index_->find(h, [p](core_sn* n) { return p->eq(n); }) != nullptr : count != 0 && linear_has(p)) {
+    if (hashed ? index_->find(h, [p](core_sn* n) { return p->eq(n); }) != nullptr
+               : count != 0 && linear_has(p)) {
         return;
     }
     core_sn* c = p->cp();

@@ -446,7 +446,7 @@ TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
     for (int i = 0; i < 100000; ++i) {
         abc += static_cast<char>('a' + i % 3);
     }
-    const KVT_string text(abc);
+    const KVT_string letters(abc);
     KVTSet<int> s{1, 2, 3};
     KVTSet<KVT_char> chars;
     KVTSet<int> positions;
@@ -457,8 +457,8 @@ TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
     } cases[] = {
         {"insert present", [&] { s.insert(2); }, 0},
         {"insert absent", [&] { s.insert(4); }, 1},
-        {"elems of 100000 characters, 3 distinct", [&] { chars = elems(text); }, 3},
-        {"inds of 100000 characters", [&] { positions = inds(text); }, 100000},
+        {"elems of 100000 characters, 3 distinct", [&] { chars = elems(letters); }, 3},
+        {"inds of 100000 characters", [&] { positions = inds(letters); }, 100000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(allocations_made(c.op), c.allocations) << c.what;
@@ -477,6 +477,7 @@ TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
     const long before = heap::bytes;
     const long made = heap::allocations;
     const KVTSet<int> c(s);
+    ASSERT_EQ(c.count, s.count);
     const double per_element = static_cast<double>(heap::bytes - before) / 100000.0;
     EXPECT_EQ(heap::allocations - made, 100001) << "one allocation per node and one for the index";
     EXPECT_LE(per_element, 48.0);

@@ -1,4 +1,5 @@
-// Test support: element types, with and without a hash, that count their live instances, copies and `==` calls.
+// Test support: element types, with and without a hash, that count their live instances, copies and `==`
+// calls.
 #ifndef TESTS_COUNTED_H
 #define TESTS_COUNTED_H
 

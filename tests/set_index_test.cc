@@ -1,5 +1,4 @@
-// Tests of the hash index of sets and of the hashes of the runtime's values: same results and order as the
-// linear search, the calls of `==`, chains edited by hand.
+// Tests of value hashes and of the sets' hash index: results and order as linear, `==` calls, hand edits.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -179,11 +178,11 @@ TEST_F(SetIndexTest, SmallSetsCallEqualityAsOften)
 TEST_F(SetIndexTest, LargeSetsCallEqualityAboutOncePerElement)
 {
     const auto hashed = SetOps<HashedCounted>::all();
-    for (std::size_t i = 0; i < hashed.size(); ++i) {
+    for (const auto& [name, op] : hashed) {
         // x holds 0, 2, ..., 1998, y 0, 3, ..., 2997: each operation
         // compares each element about once.
-        EXPECT_LE(compares_of<HashedCounted>(1000, 1000, hashed[i].second), 1100) << hashed[i].first;
-        EXPECT_LE(compares_of<HashedCounted>(4, 1000, hashed[i].second), 1100) << hashed[i].first;
+        EXPECT_LE(compares_of<HashedCounted>(1000, 1000, op), 1100) << name;
+        EXPECT_LE(compares_of<HashedCounted>(4, 1000, op), 1100) << name;
     }
     EXPECT_LE(compares_of<HashedCounted>(1000, 0, hashed[0].second), 2);
 }
