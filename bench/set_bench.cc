@@ -187,40 +187,52 @@ T element(int v)
     }
 }
 
-// Builds a set of n by insertion and releases it.
+// Many small sets, as a module keeps them: 256 sets of n, set k holding the
+// values n k to n k + n - 1 in mixed order.
+constexpr int small_sets = 256;
+
+// Builds each set by insertion and releases it.
 template <class T>
 void small_insert(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     std::vector<T> v;
-    v.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
+    v.reserve(static_cast<std::size_t>(n * small_sets));
+    for (int i = 0; i < n * small_sets; ++i) {
         v.push_back(element<T>(value(i)));
     }
     for (auto _ : state) {
-        KVTSet<T> s;
-        for (const T& x : v) {
-            s.insert(x);
+        for (int k = 0; k < small_sets; ++k) {
+            KVTSet<T> s;
+            for (int i = 0; i < n; ++i) {
+                s.insert(v[static_cast<std::size_t>(k * n + i)]);
+            }
+            benchmark::DoNotOptimize(s.count);
         }
-        benchmark::DoNotOptimize(s.count);
     }
 }
 
-// n probes, every other one present, on a set of n.
+// n probes on each set, every other one present.
 template <class T>
 void small_membership(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    KVTSet<T> s;
+    std::vector<KVTSet<T>> sets(small_sets);
     std::vector<T> probes;
-    for (int i = 0; i < n; ++i) {
-        s.insert(element<T>(value(i)));
-        probes.push_back(element<T>(value(i % 2 == 0 ? i : n + i)));
+    probes.reserve(static_cast<std::size_t>(n * small_sets));
+    for (int k = 0; k < small_sets; ++k) {
+        for (int i = 0; i < n; ++i) {
+            sets[static_cast<std::size_t>(k)].insert(element<T>(value(k * n + i)));
+            probes.push_back(element<T>(value(i % 2 == 0 ? k * n + i : (small_sets + k) * n + i)));
+        }
     }
     for (auto _ : state) {
         int found = 0;
-        for (const T& p : probes) {
-            found += s.contains(p) ? 1 : 0;
+        for (int k = 0; k < small_sets; ++k) {
+            const KVTSet<T>& s = sets[static_cast<std::size_t>(k)];
+            for (int i = 0; i < n; ++i) {
+                found += s.contains(probes[static_cast<std::size_t>(k * n + i)]) ? 1 : 0;
+            }
         }
         benchmark::DoNotOptimize(found);
     }
