@@ -59,6 +59,8 @@ public:
 // the comparisons and the algebra take typed sets by reference and return
 // results by value (`a + b` gives a KVTSet<T>). Iteration follows the
 // enumeration order and yields references to the elements in their nodes.
+// When std::hash<T> is usable a large set keeps the core's hash index, which
+// it owns beside its chain; copies build their own.
 template <class T>
 class KVTSet : public core_set {
 public:
