@@ -189,23 +189,23 @@ T element(int v)
 
 // Many small sets, as a module keeps them: 256 sets of n, set k holding the
 // values n k to n k + n - 1 in mixed order.
-constexpr int small_sets = 256;
+constexpr std::size_t small_sets = 256;
 
 // Builds each set by insertion and releases it.
 template <class T>
 void small_insert(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
+    const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<T> v;
-    v.reserve(static_cast<std::size_t>(n * small_sets));
-    for (int i = 0; i < n * small_sets; ++i) {
-        v.push_back(element<T>(value(i)));
+    v.reserve(n * small_sets);
+    for (std::size_t i = 0; i < n * small_sets; ++i) {
+        v.push_back(element<T>(value(static_cast<int>(i))));
     }
     for (auto _ : state) {
-        for (int k = 0; k < small_sets; ++k) {
+        for (std::size_t k = 0; k < small_sets; ++k) {
             KVTSet<T> s;
-            for (int i = 0; i < n; ++i) {
-                s.insert(v[static_cast<std::size_t>(k * n + i)]);
+            for (std::size_t i = 0; i < n; ++i) {
+                s.insert(v[k * n + i]);
             }
             benchmark::DoNotOptimize(s.count);
         }
@@ -216,22 +216,22 @@ void small_insert(benchmark::State& state)
 template <class T>
 void small_membership(benchmark::State& state)
 {
-    const int n = static_cast<int>(state.range(0));
+    const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<KVTSet<T>> sets(small_sets);
     std::vector<T> probes;
-    probes.reserve(static_cast<std::size_t>(n * small_sets));
-    for (int k = 0; k < small_sets; ++k) {
-        for (int i = 0; i < n; ++i) {
-            sets[static_cast<std::size_t>(k)].insert(element<T>(value(k * n + i)));
-            probes.push_back(element<T>(value(i % 2 == 0 ? k * n + i : (small_sets + k) * n + i)));
+    probes.reserve(n * small_sets);
+    for (std::size_t k = 0; k < small_sets; ++k) {
+        for (std::size_t i = 0; i < n; ++i) {
+            sets[k].insert(element<T>(value(static_cast<int>(k * n + i))));
+            probes.push_back(
+                element<T>(value(static_cast<int>(i % 2 == 0 ? k * n + i : (small_sets + k) * n + i))));
         }
     }
     for (auto _ : state) {
         int found = 0;
-        for (int k = 0; k < small_sets; ++k) {
-            const KVTSet<T>& s = sets[static_cast<std::size_t>(k)];
-            for (int i = 0; i < n; ++i) {
-                found += s.contains(probes[static_cast<std::size_t>(k * n + i)]) ? 1 : 0;
+        for (std::size_t k = 0; k < small_sets; ++k) {
+            for (std::size_t i = 0; i < n; ++i) {
+                found += sets[k].contains(probes[k * n + i]) ? 1 : 0;
             }
         }
         benchmark::DoNotOptimize(found);

@@ -85,9 +85,8 @@ public:
     void insert(const T& v)
     {
         if constexpr (KVT_impl::hashable<T>::value) {
-            const KVT_impl::set_index* ix = live_index();
-            if (KVT_INDEXED(ix)) {
-                indexed_insert(ix, v);
+            if (has_index()) {
+                indexed_insert(v);
                 return;
             }
         }
@@ -99,9 +98,8 @@ public:
     bool contains(const T& v) const
     {
         if constexpr (KVT_impl::hashable<T>::value) {
-            const KVT_impl::set_index* ix = live_index();
-            if (KVT_INDEXED(ix)) {
-                return indexed_contains(ix, v);
+            if (has_index()) {
+                return indexed_contains(v);
             }
         }
         return linear_contains(v);
@@ -128,15 +126,18 @@ public:
 private:
     // The index's side of `contains` and `insert`; a value whose hash fails
     // takes the linear path.
-    KVT_INDEX_OUT_OF_LINE bool indexed_contains(const KVT_impl::set_index* ix, const T& v) const
+    KVT_INDEX_OUT_OF_LINE bool indexed_contains(const T& v) const
     {
         std::size_t h = 0;
-        return KVT_impl::try_hash(v, h) ? ix->find(h, same_as(v)) != nullptr : linear_contains(v);
+        const KVT_impl::set_index* ix = live_index();
+        return ix != nullptr && KVT_impl::try_hash(v, h) ? ix->find(h, same_as(v)) != nullptr
+                                                         : linear_contains(v);
     }
-    KVT_INDEX_OUT_OF_LINE void indexed_insert(const KVT_impl::set_index* ix, const T& v)
+    KVT_INDEX_OUT_OF_LINE void indexed_insert(const T& v)
     {
         std::size_t h = 0;
-        if (!KVT_impl::try_hash(v, h)) {
+        const KVT_impl::set_index* ix = live_index();
+        if (ix == nullptr || !KVT_impl::try_hash(v, h)) {
             if (!linear_contains(v)) {
                 link_absent(new KVTSetNode<T>(v));
             }

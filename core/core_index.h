@@ -14,11 +14,11 @@ class core_sn;
 #if defined(__GNUC__)
 #define KVT_INDEX_INLINE __attribute__((always_inline)) inline
 #define KVT_INDEX_OUT_OF_LINE __attribute__((noinline))
-#define KVT_INDEXED(ix) __builtin_expect((ix) != nullptr, 0)
+#define KVT_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
 #else
 #define KVT_INDEX_INLINE inline
 #define KVT_INDEX_OUT_OF_LINE
-#define KVT_INDEXED(ix) ((ix) != nullptr)
+#define KVT_UNLIKELY(c) (c)
 #endif
 
 namespace KVT_impl {
@@ -94,12 +94,22 @@ private:
     std::size_t limit() const noexcept { return (group_mask_ + 1) * 6; }
 
     // Every bit of the element's hash moves the group and the tag: the two
-    // halves of a 128-bit product folded together.
+    // halves of a 128-bit product folded together (elsewhere a mix of shifts
+    // and products).
     static std::uint64_t spread(std::size_t h) noexcept
     {
+#if defined(__SIZEOF_INT128__)
         __extension__ typedef unsigned __int128 wide;
         const wide m = static_cast<wide>(static_cast<std::uint64_t>(h)) * 0x9E3779B97F4A7C15U;
         return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+#else
+        std::uint64_t x = static_cast<std::uint64_t>(h);
+        x ^= x >> 32;
+        x *= 0x9E3779B97F4A7C15U;
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9U;
+        return x ^ (x >> 32);
+#endif
     }
     static unsigned char tag_of(std::uint64_t s) noexcept { return static_cast<unsigned char>(s & 0x7F); }
     static std::uint64_t load(const unsigned char* p) noexcept
@@ -107,6 +117,7 @@ private:
         std::uint64_t w;
         std::memcpy(&w, p, sizeof w);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        // Byte 0 of a group is the lowest byte of its word.
         w = __builtin_bswap64(w);
 #endif
         return w;
@@ -122,9 +133,19 @@ private:
         return zero_bytes(w ^ (lsbs * tag));
     }
     static std::uint64_t empties(std::uint64_t w) noexcept { return zero_bytes(w ^ (lsbs * empty)); }
+    // The byte of the lowest bit set in `m`, which is not 0.
     static unsigned first_byte(std::uint64_t m) noexcept
     {
+#if defined(__GNUC__)
         return static_cast<unsigned>(__builtin_ctzll(m)) / 8;
+#else
+        unsigned i = 0;
+        while ((m & 0xFF) == 0) {
+            m >>= 8;
+            ++i;
+        }
+        return i;
+#endif
     }
 
     void put(core_sn* e, std::uint64_t s) noexcept;

@@ -127,6 +127,9 @@ protected:
     // Makes this set a deep copy of `y`, as `assign(this, &y)` does.
     void assign_from(const core_set& y);
 
+    // Whether the set has a hash index, live or not: the cheap test that
+    // keeps small sets on their plain walk.
+    bool has_index() const noexcept { return KVT_UNLIKELY(index_ != nullptr); }
     // The hash index while it describes the chain as it is; null otherwise.
     const KVT_impl::set_index* live_index() const noexcept
     {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -377,6 +378,56 @@ TEST(SetIndex, AChainEditedByHandIsNoticed)
     t.remove_first();
     EXPECT_FALSE(t.contains(gone));
     EXPECT_TRUE(t.contains(1000));
+}
+
+// An element whose hash throws for some values: those values take the linear
+// path, and no operation fails for it.
+struct Moody {
+    int v;
+    bool operator==(const Moody& o) const { return v == o.v; }
+};
+
+} // namespace
+
+template <>
+struct std::hash<Moody> {
+    std::size_t operator()(const Moody& m) const
+    {
+        if (m.v % 7 == 0) {
+            throw std::runtime_error("no hash");
+        }
+        return std::hash<int>{}(m.v);
+    }
+};
+
+namespace {
+
+TEST(SetIndex, AHashThatThrowsFallsBackToTheLinearSearch)
+{
+    KVTSet<Moody> s;
+    KVTSet<Plain> p;
+    for (int i = 0; i < 60; ++i) {
+        s.insert(Moody{i});
+        s.insert(new KVTSetNode<Moody>(Moody{i / 2}));
+        p.insert(Plain{i});
+        p.insert(new KVTSetNode<Plain>(Plain{i / 2}));
+    }
+    const KVTSet<Moody> c = s + KVTSet<Moody>(s);
+    EXPECT_TRUE(c == s);
+    std::vector<int> sv;
+    for (const Moody& m : s) {
+        sv.push_back(m.v);
+        EXPECT_TRUE(s.contains(m)) << m.v;
+    }
+    std::vector<int> pv;
+    for (const Plain& x : p) {
+        pv.push_back(x.v);
+    }
+    EXPECT_EQ(sv, pv);
+    EXPECT_FALSE(s.contains(Moody{70}));
+    EXPECT_FALSE(s.contains(Moody{71}));
+    s.remove_first();
+    EXPECT_EQ(s.count, 59);
 }
 
 // A node class of a module's own, without a hash: its sets keep the linear
