@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/KVT_hash.h"
 #include "core/core_KVT.h"
 #include "core/core_io.h"
 

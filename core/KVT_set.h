@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
@@ -79,9 +80,24 @@ private:
     const T* item = nullptr;
 };
 
+// The hash of `v` in `h`; false when hashing it failed.
+template <class T>
+bool try_hash(const T& v, std::size_t& h) noexcept
+{
+    try {
+        h = hash_of(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace KVT_impl
 
-// A set node owning one element of type T (which needs `==` and copying).
+// A set node owning one element of type T (which needs `==` and copying). When
+// std::hash<T> is usable the node has its element's hash, and sets of it are
+// indexed once they are large. A class derived from it that gives `eq`
+// another meaning overrides `hash` too.
 template <class T>
 class KVTSetNode : public core_sn {
 public:
@@ -92,6 +108,16 @@ public:
     bool eq(core_sn* y) const override { return hd == static_cast<KVTSetNode*>(y)->hd; }
     core_sn* cp() override { return new KVTSetNode(hd); }
     void del() override { delete this; }
+    bool hash(std::size_t& h) const override
+    {
+        if constexpr (KVT_impl::hashable<T>::value) {
+            h = KVT_impl::hash_of(hd);
+            return true;
+        } else {
+            static_cast<void>(h);
+            return false;
+        }
+    }
 };
 
 // A set of T: the core set with nodes of type KVTSetNode<T>. It owns its chain,
@@ -100,6 +126,8 @@ public:
 // the comparisons and the algebra take typed sets by reference and return
 // results by value (`a + b` gives a KVTSet<T>). Iteration follows the
 // enumeration order and yields references to the elements in their nodes.
+// When std::hash<T> is usable a large set keeps the core's hash index, which
+// it owns beside its chain; copies build their own.
 template <class T>
 class KVTSet : public core_set {
 public:
@@ -126,17 +154,70 @@ public:
     {
         core_set::insert(e);
     }
-    // Inserts a new node holding a copy of `v` (nothing when `v` is present).
-    void insert(const T& v) { core_set::insert(new KVTSetNode<T>(v)); }
+    // Inserts a new node holding a copy of `v` when `v` is not present; looks
+    // first, so nothing is made or copied for a value that is.
+    void insert(const T& v)
+    {
+        if constexpr (KVT_impl::hashable<T>::value) {
+            if (has_index()) {
+                indexed_insert(v);
+                return;
+            }
+        }
+        if (!linear_contains(v)) {
+            link_absent(new KVTSetNode<T>(v));
+        }
+    }
     // Membership of the value `v`.
     bool contains(const T& v) const
     {
-        KVTSetNode<T> probe(v);
-        return (*this)[&probe];
+        if constexpr (KVT_impl::hashable<T>::value) {
+            if (has_index()) {
+                return indexed_contains(v);
+            }
+        }
+        return linear_contains(v);
     }
 
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
+
+private:
+    // The index's side of `contains` and `insert`; a value whose hash fails
+    // takes the linear path.
+    KVT_INDEX_OUT_OF_LINE bool indexed_contains(const T& v) const
+    {
+        std::size_t h = 0;
+        const KVT_impl::set_index* ix = live_index();
+        return ix != nullptr && KVT_impl::try_hash(v, h) ? ix->find(h, same_as(v)) != nullptr
+                                                         : linear_contains(v);
+    }
+    KVT_INDEX_OUT_OF_LINE void indexed_insert(const T& v)
+    {
+        std::size_t h = 0;
+        const KVT_impl::set_index* ix = live_index();
+        if (ix == nullptr || !KVT_impl::try_hash(v, h)) {
+            if (!linear_contains(v)) {
+                link_absent(new KVTSetNode<T>(v));
+            }
+        } else if (ix->find(h, same_as(v)) == nullptr) {
+            link_absent(new KVTSetNode<T>(v), h);
+        }
+    }
+    // Compares as a probe node for `v` would: `v` on the left of `==`.
+    static auto same_as(const T& v)
+    {
+        return [&v](core_sn* n) { return v == static_cast<KVTSetNode<T>*>(n)->hd; };
+    }
+    bool linear_contains(const T& v) const
+    {
+        for (const core_sn* n = first; n != nullptr; n = n->next) {
+            if (v == static_cast<const KVTSetNode<T>*>(n)->hd) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // The comparisons and the algebra on typed sets, beside the core's forms that

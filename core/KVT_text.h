@@ -2,10 +2,12 @@
 #ifndef KVT_TEXT_H
 #define KVT_TEXT_H
 
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "core/KVT_hash.h"
 #include "core/core_KVT.h"
 
 // One 8-bit character; code 0 by default.
@@ -51,6 +53,16 @@ template <class = void>
 bool operator!=(const KVT_string& a, const KVT_string& b)
 {
     return !(a == b);
+}
+
+inline std::size_t std::hash<KVT_char>::operator()(const KVT_char& c) const noexcept
+{
+    return std::hash<char>{}(c.KVT_f1);
+}
+
+inline std::size_t std::hash<KVT_string>::operator()(const KVT_string& s) const noexcept
+{
+    return std::hash<std::string>{}(s.KVT_f1);
 }
 
 inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); }

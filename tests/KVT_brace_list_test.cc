@@ -173,8 +173,9 @@ TEST_F(BraceListTest, AnItemOfTheElementTypeIsCopiedOnlyIntoItsNode)
     {
         const KVTList<Counted> l{x, y, Counted(3)};
         EXPECT_EQ(Counted::copies, 3);
+        // The repeated x is found before a node is made for it: no copy.
         const KVTSet<Counted> s{x, y, x};
-        EXPECT_EQ(Counted::copies, 6);
+        EXPECT_EQ(Counted::copies, 5);
         EXPECT_EQ(KVT_to_string(l), "<.#1,#2,#3.>");
         EXPECT_EQ(KVT_to_string(s), "{#2,#1}");
     }
