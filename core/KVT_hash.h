@@ -1,4 +1,4 @@
-// std::hash for the runtime's characters, texts, lists, sets and records, and the pieces hashes are made of.
+// std::hash for the runtime's characters, texts, lists and sets, and the pieces hashes are made of.
 #ifndef KVT_HASH_H
 #define KVT_HASH_H
 
@@ -13,9 +13,6 @@ template <class T>
 class KVTList;
 template <class T>
 class KVTSet;
-typedef const char* (*KVT_cons_fun)();
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-class KVTProduct3;
 
 // A value type is hashable when std::hash of it is usable. The runtime's
 // containers and records are hashable exactly when their parts are: for any
@@ -61,7 +58,7 @@ inline std::size_t hash_combine(std::size_t seed, std::size_t h) noexcept
 }
 
 // The hash of a record from its fields, in field order: one function for
-// records of any number of fields.
+// records of any number of fields (their std::hash is in KVT_prod.h).
 template <class... Fields>
 std::size_t hash_fields(const Fields&... fields)
 {
@@ -123,14 +120,6 @@ struct set_hasher {
     }
 };
 
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-struct product3_hasher {
-    std::size_t operator()(const KVTProduct3<T1, T2, T3, NameFun>& v) const
-    {
-        return hash_fields(v.KVT_f1, v.KVT_f2, v.KVT_f3);
-    }
-};
-
 } // namespace KVT_impl
 
 // The character and text hashes are those of `char` and std::string; their
@@ -151,11 +140,6 @@ struct std::hash<KVTList<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, K
 
 template <class T>
 struct std::hash<KVTSet<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::set_hasher<T>> {
-};
-
-template <class T1, class T2, class T3, KVT_cons_fun NameFun>
-struct std::hash<KVTProduct3<T1, T2, T3, NameFun>>
-    : KVT_impl::hash_if<KVT_impl::all_hashable<T1, T2, T3>, KVT_impl::product3_hasher<T1, T2, T3, NameFun>> {
 };
 
 #endif

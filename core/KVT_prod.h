@@ -36,6 +36,10 @@ void record_base(const void*);
 template <class R>
 void append_record(std::string& out, const R& r);
 
+// The hash of a record R from its fields, in field order.
+template <class R>
+struct record_hasher;
+
 // Whether every one of the types T is moved without throwing: by
 // construction alone, and by construction and assignment.
 template <class... T>
@@ -151,6 +155,12 @@ constexpr bool nothrow_moves
     }                                                                                                        \
     }                                                                                                        \
                                                                                                              \
+    /* Hashable exactly when every field is. */                                                              \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    struct std::hash<KVT_PROD_SELF(N)>                                                                       \
+        : KVT_impl::hash_if<KVT_impl::all_hashable<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>,    \
+              KVT_impl::record_hasher<KVT_PROD_SELF(N)>> {                                                   \
+    };                                                                                                       \
     KVT_PROD_TEMPLATE(N)                                                                                     \
     std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
     {                                                                                                        \
@@ -202,6 +212,14 @@ void append_record(std::string& out, const R& r)
         fields(r));
     out += ')';
 }
+
+template <class R>
+struct record_hasher {
+    std::size_t operator()(const R& r) const
+    {
+        return std::apply([](const auto&... field) { return hash_fields(field...); }, fields(r));
+    }
+};
 
 } // namespace KVT_impl
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/KVT_hash.h"
 #include "core/KVT_list.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -313,6 +314,24 @@ TEST(KVTProductN, CopiesAreDeepAndNothingLeaks)
         EXPECT_EQ(KVT_to_string(s), "{(0,0,0,0,0,0,mk_One(\"\")),(1,2,3,4,5,6,mk_One(\"x\"))}");
     }
     EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(KVTProductN, RecordsOfEveryArityHashWhenTheirFieldsDo)
+{
+    static_assert(KVT_impl::hashable<One>::value && KVT_impl::hashable<W>::value);
+    static_assert(KVT_impl::hashable<Six>::value && KVT_impl::hashable<Seven>::value);
+    typedef KVTProduct2<int, Counted, KVT_constructor_fun> Unhashed;
+    static_assert(!KVT_impl::hashable<Unhashed>::value);
+    const std::hash<W> h;
+    EXPECT_EQ(h(W(1, 2, 3, 4, 5, 6, 7, true)), h(W(1, 2, 3, 4, 5, 6, 7, true)));
+    EXPECT_NE(h(W(1, 2, 3, 4, 5, 6, 7, true)), h(W(2, 1, 3, 4, 5, 6, 7, true)));
+    // A set of records of another arity is indexed like any hashed set.
+    KVTSet<Pair> s;
+    for (int i = 0; i < 100; ++i) {
+        s.insert(Pair(i, list_of(i, -i)));
+    }
+    EXPECT_TRUE(s.contains(Pair(42, list_of(42, -42))));
+    EXPECT_FALSE(s.contains(Pair(42, list_of(42, 42))));
 }
 
 TEST(KVTProductN, OneFieldRecordsDoNotConvertFromTheirField)
