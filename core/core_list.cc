@@ -1,6 +1,7 @@
 // The list core: release, prepend, index, equality, concatenation and length.
 #include "core/core_list.h"
 
+#include "core/core_chain.h"
 #include "core/core_release.h"
 
 // Internal state sits in a named namespace, so that a module built as one unit
@@ -89,18 +90,8 @@ core_ln* core_list::operator+(const core_list& y) const
         core_ln::up(b);
         return b;
     }
-    core_ln* u = first->cp();
-    core_ln* v = u;
-    try {
-        for (core_ln* a = first->next; a != nullptr; a = a->next) {
-            core_ln* c = a->cp();
-            v->next = c;
-            v = c;
-        }
-    } catch (...) {
-        core_ln::down(u);
-        throw;
-    }
+    core_ln* v = nullptr;
+    core_ln* u = KVT_impl::copy_chain(first, v, [](core_ln* copies) { core_ln::down(copies); });
     core_ln::up(b);
     v->next = b;
     return u;

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "core/core_chain.h"
 #include "core/core_release.h"
 
 // Internal helpers sit in a named namespace and are called qualified, so that a
@@ -42,21 +43,8 @@ core_sn* core_set::copy() const
     if (first == nullptr) {
         return nullptr;
     }
-    core_sn* head = first->cp();
-    core_sn* last = head;
-    try {
-        for (core_sn* p = first->next; p != nullptr; p = p->next) {
-            core_sn* c = p->cp();
-            last->next = c;
-            last = c;
-        }
-    } catch (...) {
-        last->next = nullptr;
-        core_set_impl::release_chain(head);
-        throw;
-    }
-    last->next = nullptr;
-    return head;
+    core_sn* last = nullptr;
+    return KVT_impl::copy_chain(first, last, core_set_impl::release_chain);
 }
 
 void core_set::insert(core_sn* e)
