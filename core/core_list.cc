@@ -22,28 +22,26 @@ thread_local KVT_impl::release_queue<core_ln> pending;
 // is allocated.
 void core_ln::release(core_ln* p) noexcept
 {
-    KVT_impl::release_queue<core_ln>& pending = core_list_impl::pending;
-    if (pending.running) {
-        core_ln* last = p;
-        while (last->next != nullptr && --last->next->ref == 0) {
-            last = last->next;
-        }
-        pending.push(p, last);
-        return;
-    }
-    pending.running = true;
-    for (;;) {
-        core_ln* q = p->next;
-        delete p;
-        if (q == nullptr || --q->ref != 0) {
-            break;
-        }
-        p = q;
-    }
-    while ((p = pending.pop()) != nullptr) {
-        delete p;
-    }
-    pending.running = false;
+    core_list_impl::pending.release(
+        p,
+        [](core_ln* head) {
+            core_ln* last = head;
+            while (last->next != nullptr && --last->next->ref == 0) {
+                last = last->next;
+            }
+            return last;
+        },
+        [](core_ln* head) {
+            for (;;) {
+                core_ln* q = head->next;
+                delete head;
+                if (q == nullptr || --q->ref != 0) {
+                    return;
+                }
+                head = q;
+            }
+        },
+        [](core_ln* q) { delete q; });
 }
 
 core_list::core_list(core_ln* h, const core_list* t) : first(h)

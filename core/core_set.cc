@@ -92,7 +92,6 @@ void core_set::remove_first()
 // stack, and nothing is allocated.
 void core_set::clear()
 {
-    KVT_impl::release_queue<core_sn>& pending = core_set_impl::pending;
     if (count == 0) {
         return;
     }
@@ -100,24 +99,23 @@ void core_set::clear()
     const int n = count;
     count = 0;
     first = nullptr;
-    if (pending.running) {
-        core_sn* last = p;
-        for (int i = 1; i < n; ++i) {
-            last = last->next;
-        }
-        pending.push(p, last);
-        return;
-    }
-    pending.running = true;
-    for (int i = 0; i < n; ++i) {
-        core_sn* q = p->next;
-        p->del();
-        p = q;
-    }
-    while ((p = pending.pop()) != nullptr) {
-        p->del();
-    }
-    pending.running = false;
+    core_set_impl::pending.release(
+        p,
+        [n](core_sn* head) {
+            core_sn* last = head;
+            for (int i = 1; i < n; ++i) {
+                last = last->next;
+            }
+            return last;
+        },
+        [n](core_sn* head) {
+            for (int i = 0; i < n; ++i) {
+                core_sn* q = head->next;
+                head->del();
+                head = q;
+            }
+        },
+        [](core_sn* q) { q->del(); });
 }
 
 void core_set::assign(core_set* x, core_set* y)
