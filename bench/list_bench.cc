@@ -19,6 +19,7 @@
 
 #include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
+#include "tests/tree.h"
 
 namespace {
 
@@ -448,22 +449,6 @@ void goal_release(benchmark::State& state)
         state.SetIterationTime(seconds(stop - start));
     }
     finish(state);
-}
-
-// A tree whose children are a list of trees, with a text form of its own that
-// appends in place.
-struct Tree {
-    KVTList<Tree> kids;
-    bool operator==(const Tree& o) const { return kids == o.kids; }
-};
-
-void KVT_append_text(std::string& out, const Tree& t) { KVT_append_text(out, t.kids); }
-
-std::string KVT_to_string(const Tree& t)
-{
-    std::string s;
-    KVT_append_text(s, t);
-    return s;
 }
 
 // A tree n levels deep, one child per level, built level by level.
