@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/KVT_typs.h"
+#include "device_buffer.h"
 #include "fuzz/guarded_buffer.h"
 #include "token_stream.h"
 
@@ -46,6 +47,12 @@ std::vector<FetchCase> fetch_cases()
         {"operator and = at end", "<=", it_error, "", 2, bad},
         {"a character of 128 or above is no letter", std::string(1, '\xE9') + "a", it_error, none, 1, good},
         {"a name stops before a character of 128 or above", "ab\xE9", it_name, "ab", 2, good},
+        {"code 255 is no letter",
+            "\xFF"
+            "a",
+            it_error, none, 1, good},
+        {"a name stops before code 255", "ab\xFF", it_name, "ab", 2, good},
+        {"a name stops before code 255 at the end of the name table", "Zz9_\xFF(", it_name, "Zz9_", 4, good},
         {"code 0 is no token", std::string("\0a", 2), it_error, none, 1, good},
         {"empty input", "", it_error, none, 0, eof_fail},
         {"only blanks", " \n ", it_error, none, 3, eof_fail},
@@ -231,6 +238,41 @@ TEST(FetchToken, OnAFailedStreamLeavesTheBufferUntouched)
     EXPECT_EQ(token, it_error);
     EXPECT_TRUE(nb.untouched());
     EXPECT_TRUE(nb.guards_intact());
+}
+
+// The first character of every token comes through get_formatted: its code
+// as 0 to 255, or -1 when none came, whichever way none came.
+TEST(FormattedCharacter, GivesTheCodeOrMinusOneWhenNoCharacterCame)
+{
+    struct Case {
+        const char* what;
+        std::string input;
+        bool skipws;
+        std::size_t fail_at; // where the buffer throws
+        int code;
+        std::size_t consumed;
+        State state;
+    };
+    const Case cases[] = {
+        {"a letter", " a", true, DeviceBuffer::never, 'a', 2, good},
+        {"code 255 is a character", "\xFF", true, DeviceBuffer::never, 255, 1, good},
+        {"code 0 is a character", std::string("\0", 1), true, DeviceBuffer::never, 0, 1, good},
+        {"end of input", "", true, DeviceBuffer::never, -1, 0, eof_fail},
+        {"end of input after blanks", " \n ", true, DeviceBuffer::never, -1, 3, eof_fail},
+        {"end of input without skipping", "", false, DeviceBuffer::never, -1, 0, eof_fail},
+        {"the buffer throws while blanks are skipped", "  a", true, 1, -1, 1, bad | std::ios_base::failbit},
+        {"the buffer throws on the character itself", "a", false, 0, -1, 0, bad},
+    };
+    for (const Case& k : cases) {
+        DeviceBuffer buffer(k.input, 1, k.fail_at);
+        std::istream is(&buffer);
+        if (!k.skipws) {
+            is.unsetf(std::ios_base::skipws);
+        }
+        EXPECT_EQ(core_io_impl::get_formatted(is), k.code) << k.what;
+        EXPECT_EQ(is.rdstate(), k.state) << k.what;
+        EXPECT_EQ(buffer.consumed(), k.consumed) << k.what;
+    }
 }
 
 } // namespace
