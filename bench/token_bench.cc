@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/process_harness.h"
 #include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
 
@@ -121,29 +122,9 @@ bench::RatioTable ratio_table()
 
 } // namespace
 
-// With the console format (the default) the ratios follow the usual table, in
-// colour on a terminal; any other --benchmark_format runs plainly, without them.
+// The modes are those of bench::run_main: every token benchmark with the
+// ratio table; this program has no goals of its own.
 int main(int argc, char** argv)
 {
-    bool console = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
-            console = false;
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    if (!console) {
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
-    }
-    bench::RatioReporter reporter(bench::console_options(), ratio_table());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_main(argc, argv, ratio_table(), "", [](const std::string&, int) {});
 }
