@@ -40,7 +40,12 @@ std::string self_path(const char* argv0)
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
+// The --benchmark_min_time given to this program, which its children take too; 0 when none was.
+double given_min_time = 0;
+
 } // namespace
+
+double child_min_time(double fallback) { return given_min_time > 0 ? given_min_time : fallback; }
 
 int run_main(int argc, char** argv, const RatioTable& table, const std::string& plain, const Goals& goals)
 {
@@ -57,6 +62,9 @@ int run_main(int argc, char** argv, const RatioTable& table, const std::string& 
         } else {
             if (starts_with(arg, "--benchmark_format=") && arg != "--benchmark_format=console") {
                 mode.console = false;
+            }
+            if (starts_with(arg, "--benchmark_min_time=")) {
+                given_min_time = std::stod(arg.substr(21));
             }
             if (starts_with(arg, "--benchmark_filter=") || starts_with(arg, "--benchmark_list_tests")) {
                 mode.filtered = true;
@@ -98,7 +106,7 @@ std::map<std::string, double> run_child(
     const std::string& self, const std::string& filter, double min_time, int repetitions)
 {
     const std::string command = "'" + self + "' --kvt_child '--benchmark_filter=" + filter
-        + "' --benchmark_min_time=" + std::to_string(min_time)
+        + "' --benchmark_min_time=" + std::to_string(child_min_time(min_time))
         + " --benchmark_repetitions=" + std::to_string(repetitions);
     std::map<std::string, double> times;
     FILE* out = popen(command.c_str(), "r");

@@ -19,9 +19,9 @@ namespace bench {
 //   --rounds=N    rounds of the goals (default 5)
 //   --kvt_child   a child of the goals: the benchmarks selected, one line each
 // With a --benchmark_filter only the benchmarks selected run, without the
-// goals, and --benchmark_list_tests lists them. With the console format (the default) the ratios follow the usual
-// table, in colour on a terminal; any other --benchmark_format runs plainly.
-// The other arguments go to Google Benchmark.
+// goals, and --benchmark_list_tests lists them. With the console format (the default) the ratios follow the
+// usual table, in colour on a terminal; any other --benchmark_format runs plainly. The other arguments go to
+// Google Benchmark.
 struct Mode {
     bool child = false;
     bool goals_only = false;
@@ -39,8 +39,12 @@ using Goals = std::function<void(const std::string& self, int rounds)>;
 // `goals` runs. Returns the exit status.
 int run_main(int argc, char** argv, const RatioTable& table, const std::string& plain, const Goals& goals);
 
+// The minimum time of a child's benchmark: the --benchmark_min_time that this
+// program was given, so that a brief run stays brief, else `fallback`.
+double child_min_time(double fallback);
+
 // Runs the program at `self` again on the benchmarks matching `filter` alone,
-// `repetitions` times of at least `min_time` seconds each, and gives the
+// `repetitions` times of at least child_min_time(min_time) seconds each, and gives the
 // fastest repetition's seconds per iteration by benchmark name: other load on
 // the machine only ever adds time.
 std::map<std::string, double> run_child(

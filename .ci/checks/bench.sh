@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Build the benchmarks with the bench preset and run each binary once, briefly, so that none can rot (no time is judged).
+# Build the benchmarks with the bench preset and run each binary once, briefly, goals included, so that none can rot (no time is judged).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -14,6 +14,10 @@ if [ "${#benches[@]}" -eq 0 ]; then
 fi
 for b in "${benches[@]}"; do
   echo "--- $b"
-  "$b" --benchmark_min_time=0.01 --benchmark_color=false >/dev/null
+  case $(basename "$b") in
+  list_bench | token_bench) goals=(--rounds=1) ;;
+  *) goals=() ;;
+  esac
+  "$b" --benchmark_min_time=0.01 --benchmark_color=false ${goals[@]+"${goals[@]}"} >/dev/null
   echo "$b: ran"
 done

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # valgrind memcheck: the program and the test binaries, no error and no block left at exit
 #
-# Builds its own g++ Debug tree, then runs the program (whose output must still
+# Uses the g++ Debug tree of the test preset (build/test, built here unless it
+# is already), then runs the program (whose output must still
 # be the expected bytes, with nothing on standard error) and every test binary
 # (death tests left out: they fork and abort on purpose) under memcheck. A run
 # passes only when memcheck reports no error and every heap block was freed by
@@ -10,16 +11,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build/valgrind
-logs=$build/valgrind-logs
+build=build/test
+logs=build/valgrind-logs
 
 if ! command -v valgrind >/dev/null; then
   echo "valgrind not found" >&2
   exit 1
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build "$build" -j "$(nproc)"
+[ -f "$build/build.ninja" ] || cmake --preset test >/dev/null
+cmake --build --preset test -j "$(nproc)" >/dev/null
 rm -rf "$logs"
 mkdir -p "$logs"
 
