@@ -1,6 +1,8 @@
 // Benchmark support: the goals table printed from the rounds' times, and the machine line above it.
 #include "bench/goals_table.h"
 
+#include "bench/process_harness.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -117,6 +119,17 @@ void print_goals(const std::vector<Goal>& goals, const std::map<std::string, std
             (rate ? range("%.0f", *flo, *fhi) + " MB/s" : range("%.1f", *flo, *fhi) + " ms").c_str());
     }
     std::fflush(stdout);
+}
+
+std::map<std::string, std::vector<double>> run_goals(const std::string& self, const std::vector<Goal>& goals,
+    int rounds, double min_time, const std::string& what)
+{
+    const auto times = alternate_rounds(self, contenders(goals), rounds, min_time);
+    std::printf("\n");
+    print_machine();
+    std::printf("Goals: %s, each contender in a fresh process, median of %d rounds\n", what.c_str(), rounds);
+    print_goals(goals, times);
+    return times;
 }
 
 } // namespace bench

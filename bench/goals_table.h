@@ -39,6 +39,13 @@ void print_machine();
 // rate (the median of its rounds; over several sizes their range).
 void print_goals(const std::vector<Goal>& goals, const std::map<std::string, std::vector<double>>& times);
 
+// Runs the goals' contenders through `self` in `rounds` alternating rounds
+// (bench::alternate_rounds, each benchmark at least `min_time` seconds), then
+// prints the machine, the heading "Goals: `what`, ..." and the goals table.
+// Gives the rounds' times.
+std::map<std::string, std::vector<double>> run_goals(const std::string& self, const std::vector<Goal>& goals,
+    int rounds, double min_time, const std::string& what);
+
 // The median of `v`, which is not empty.
 double median(std::vector<double> v);
 

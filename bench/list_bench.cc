@@ -541,13 +541,7 @@ void print_goals(const std::string& self, int rounds)
         {"release of a flat list, 1M nodes", "former release", "≤ 1.00, noise aside",
             {{"goal_release<CurrentRelease>" + life, "goal_release<FormerRelease>" + life}}},
     };
-    const auto times = bench::alternate_rounds(self, bench::contenders(goals), rounds, 0.1);
-
-    std::printf("\n");
-    bench::print_machine();
-    std::printf(
-        "Goals: runtime list / baseline, each contender in a fresh process, median of %d rounds\n", rounds);
-    bench::print_goals(goals, times);
+    bench::run_goals(self, goals, rounds, 0.1, "runtime list / baseline");
 
     std::printf("\nNested values, one child per level (linear: the time per level stays the same)\n");
     std::printf("| measure | levels | time | per level |\n| --- | --- | --- | --- |\n");

@@ -163,13 +163,7 @@ void print_goals(const std::string& self, int rounds)
         }
         goals.push_back(g);
     }
-    const auto times = bench::alternate_rounds(self, bench::contenders(goals), rounds, 0.05);
-
-    std::printf("\n");
-    bench::print_machine();
-    std::printf(
-        "Goals: token reader / get() loop, each contender in a fresh process, median of %d rounds\n", rounds);
-    bench::print_goals(goals, times);
+    const auto times = bench::run_goals(self, goals, rounds, 0.05, "token reader / get() loop");
 
     std::vector<double> rates;
     for (const bench::Goal::Pair& p : loops.pairs) {
