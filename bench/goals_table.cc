@@ -124,7 +124,7 @@ void print_goals(const std::vector<Goal>& goals, const std::map<std::string, std
 std::map<std::string, std::vector<double>> run_goals(const std::string& self, const std::vector<Goal>& goals,
     int rounds, double min_time, const std::string& what)
 {
-    const auto times = alternate_rounds(self, contenders(goals), rounds, min_time);
+    auto times = alternate_rounds(self, contenders(goals), rounds, min_time);
     std::printf("\n");
     print_machine();
     std::printf("Goals: %s, each contender in a fresh process, median of %d rounds\n", what.c_str(), rounds);

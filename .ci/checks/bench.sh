@@ -13,7 +13,7 @@ if [ "${#benches[@]}" -eq 0 ]; then
   exit 1
 fi
 for b in "${benches[@]}"; do
-  echo "--- $b"
+  echo "running $b"
   case $(basename "$b") in
   list_bench | token_bench) goals=(--rounds=1) ;;
   *) goals=() ;;
