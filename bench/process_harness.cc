@@ -40,8 +40,10 @@ std::string self_path(const char* argv0)
 
 bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-// The --benchmark_min_time given to this program, which its children take too; 0 when none was.
+// The --benchmark_min_time and --benchmark_repetitions given to this
+// program, which its children take too; 0 when none was.
 double given_min_time = 0;
+int given_repetitions = 0;
 
 } // namespace
 
@@ -65,6 +67,9 @@ int run_main(int argc, char** argv, const RatioTable& table, const std::string& 
             }
             if (starts_with(arg, "--benchmark_min_time=")) {
                 given_min_time = std::stod(arg.substr(21));
+            }
+            if (starts_with(arg, "--benchmark_repetitions=")) {
+                given_repetitions = std::max(1, std::stoi(arg.substr(24)));
             }
             if (starts_with(arg, "--benchmark_filter=") || starts_with(arg, "--benchmark_list_tests")) {
                 mode.filtered = true;
@@ -106,8 +111,8 @@ std::map<std::string, double> run_child(
     const std::string& self, const std::string& filter, double min_time, int repetitions)
 {
     const std::string command = "'" + self + "' --kvt_child '--benchmark_filter=" + filter
-        + "' --benchmark_min_time=" + std::to_string(child_min_time(min_time))
-        + " --benchmark_repetitions=" + std::to_string(repetitions);
+        + "' --benchmark_min_time=" + std::to_string(child_min_time(min_time)) + " --benchmark_repetitions="
+        + std::to_string(given_repetitions > 0 ? given_repetitions : repetitions);
     std::map<std::string, double> times;
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) {

@@ -44,7 +44,8 @@ int run_main(int argc, char** argv, const RatioTable& table, const std::string& 
 double child_min_time(double fallback);
 
 // Runs the program at `self` again on the benchmarks matching `filter` alone,
-// `repetitions` times of at least child_min_time(min_time) seconds each, and gives the
+// `repetitions` times (or as often as --benchmark_repetitions, when this
+// program was given it) of at least child_min_time(min_time) seconds each, and gives the
 // fastest repetition's seconds per iteration by benchmark name: other load on
 // the machine only ever adds time.
 std::map<std::string, double> run_child(
