@@ -1,10 +1,11 @@
-# Sourced by the checks that build against an installed runtime: makes a scratch directory $work (removed
-# on exit) and installs the runtime, static and shared, into $prefix inside it.
+# Sourced by the checks that build against an installed runtime: makes a scratch directory $work (removed on
+# exit) and sets $prefix to an installed runtime, static and shared. .ci/run installs it once for every such
+# check and names it in KVT_CI_PREFIX; a check run alone installs its own into $work.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
-
-# Only the runtime is built: installing needs neither the tests nor the benchmarks.
-cmake -S . -B "$work/runtime" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVT_TESTS=OFF -DKVT_BENCH=OFF
-cmake --build "$work/runtime" --target kvt_runtime kvt_runtime_shared
-cmake --install "$work/runtime" --prefix "$prefix"
+if [ -n "${KVT_CI_PREFIX:-}" ]; then
+  prefix=$KVT_CI_PREFIX
+else
+  prefix=$work/prefix
+  bash .ci/install-runtime.sh "$work/runtime" "$prefix"
+fi

@@ -3,22 +3,20 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "bench/goals_table.h"
+#include "bench/process_harness.h"
 #include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
+#include "tests/tree.h"
 
 namespace {
 
@@ -450,22 +448,6 @@ void goal_release(benchmark::State& state)
     finish(state);
 }
 
-// A tree whose children are a list of trees, with a text form of its own that
-// appends in place.
-struct Tree {
-    KVTList<Tree> kids;
-    bool operator==(const Tree& o) const { return kids == o.kids; }
-};
-
-void KVT_append_text(std::string& out, const Tree& t) { KVT_append_text(out, t.kids); }
-
-std::string KVT_to_string(const Tree& t)
-{
-    std::string s;
-    KVT_append_text(s, t);
-    return s;
-}
-
 // A tree n levels deep, one child per level, built level by level.
 Tree chain_tree(int n)
 {
@@ -530,70 +512,14 @@ bench::RatioTable ratio_table()
         {{"PlainList", "/plain cell"}, {"SharedList", "/shared_ptr"}}};
 }
 
-// A child's reporter: one line "name seconds-per-iteration" per run, nothing else.
-class TimeReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                std::printf("%s %.9g\n", r.benchmark_name().c_str(),
-                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit));
-            }
-        }
-        std::fflush(stdout);
-    }
-};
-
-// Runs this program again on the benchmarks matching `filter` alone, and gives
-// the seconds per iteration that it reports, by benchmark name.
-std::map<std::string, double> run_child(const std::string& self, const std::string& filter)
+// 1000000 as "1,000,000".
+std::string grouped(long long n)
 {
-    const std::string command = "'" + self + "' --kvt_child '--benchmark_filter=" + filter
-        + "' --benchmark_min_time=0.1 --benchmark_repetitions=5";
-    std::map<std::string, double> times;
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr) {
-        return times;
+    std::string s = std::to_string(n);
+    for (int at = static_cast<int>(s.size()) - 3; at > 0; at -= 3) {
+        s.insert(static_cast<std::size_t>(at), ",");
     }
-    char name[256];
-    double t = 0;
-    // The fastest repetition: other load on the machine only ever adds time.
-    while (std::fscanf(out, "%255s %lf", name, &t) == 2) {
-        const auto [at, fresh] = times.emplace(name, t);
-        if (!fresh) {
-            at->second = std::min(at->second, t);
-        }
-    }
-    pclose(out);
-    return times;
-}
-
-double child_time(const std::string& self, const std::string& name)
-{
-    const auto times = run_child(self, "^" + name + "(/manual_time)?$");
-    return times.empty() ? 0.0 : times.begin()->second;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t k = v.size() / 2;
-    return v.size() % 2 == 1 ? v[k] : (v[k - 1] + v[k]) / 2;
-}
-
-std::string cpu_model()
-{
-    std::ifstream info("/proc/cpuinfo");
-    std::string line;
-    while (std::getline(info, line)) {
-        if (line.rfind("model name", 0) == 0) {
-            const auto colon = line.find(':');
-            return colon == std::string::npos ? line : line.substr(colon + 2);
-        }
-    }
-    return "unknown";
+    return s;
 }
 
 // The goals. Each contender runs in a process of its own, from a fresh heap,
@@ -603,80 +529,24 @@ std::string cpu_model()
 // shown with their range.
 void print_goals(const std::string& self, int rounds)
 {
-    struct Goal {
-        const char* measure;
-        const char* runtime;
-        const char* baseline;
-        const char* against;
-        const char* goal;
-    };
     const std::string walk = "/" + std::to_string(walk_nodes);
     const std::string life = "/" + std::to_string(life_nodes);
-    const Goal goals[] = {
-        {"walk of 8M nodes", "goal_walk<Kvt>", "goal_walk<PlainList>", "plain cell", "<= 1.10"},
-        {"prepend + len + release, 1M", "goal_life<Kvt>", "goal_life<PlainList>", "plain cell", "<= 1.10"},
-        {"prepend + len + release, 1M", "goal_life<Kvt>", "goal_life<SharedList>", "shared_ptr list",
-            "< 1.00"},
-        {"release of a flat 1M", "goal_release<CurrentRelease>", "goal_release<FormerRelease>",
-            "former release", "<= 1.00 (noise aside)"},
+    const std::vector<bench::Goal> goals = {
+        {"walk of 8M nodes", "plain 24-byte cell", "≤ 1.10",
+            {{"goal_walk<Kvt>" + walk, "goal_walk<PlainList>" + walk}}},
+        {"prepend + `len` + release, 1M nodes", "plain 24-byte cell", "≤ 1.10",
+            {{"goal_life<Kvt>" + life, "goal_life<PlainList>" + life}}},
+        {"prepend + `len` + release, 1M nodes", "`shared_ptr` list", "< 1.00",
+            {{"goal_life<Kvt>" + life, "goal_life<SharedList>" + life}}},
+        {"release of a flat list, 1M nodes", "former release", "≤ 1.00, noise aside",
+            {{"goal_release<CurrentRelease>" + life, "goal_release<FormerRelease>" + life}}},
     };
-    std::vector<std::string> names;
-    for (const Goal& g : goals) {
-        const std::string n = std::string(g.runtime).find("walk") != std::string::npos ? walk : life;
-        for (const std::string& c : {std::string(g.runtime) + n, std::string(g.baseline) + n}) {
-            if (std::find(names.begin(), names.end(), c) == names.end()) {
-                names.push_back(c);
-            }
-        }
-    }
-    std::map<std::string, std::vector<double>> times;
-    for (int r = 0; r < rounds; ++r) {
-        std::vector<std::string> order = names;
-        if (r % 2 == 1) {
-            std::reverse(order.begin(), order.end());
-        }
-        for (const std::string& n : order) {
-            times[n].push_back(child_time(self, n));
-        }
-    }
-
-    std::printf("\nMachine: %s, %u logical cores; compiler: %s\n", cpu_model().c_str(),
-        std::thread::hardware_concurrency(),
-#if defined(__clang__)
-        "clang " __clang_version__
-#elif defined(__GNUC__)
-        "g++ " __VERSION__
-#else
-        "unknown"
-#endif
-    );
-    std::printf(
-        "Goals: runtime list / baseline, each contender in a fresh process, median of %d rounds\n", rounds);
-    std::printf("| measure | compared with | median ratio | range over rounds | goal | runtime time |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- |\n");
-    for (const Goal& g : goals) {
-        const std::string n = std::string(g.runtime).find("walk") != std::string::npos ? walk : life;
-        const auto& a = times[g.runtime + n];
-        const auto& b = times[g.baseline + n];
-        std::vector<double> ratios;
-        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-            if (b[i] > 0) {
-                ratios.push_back(a[i] / b[i]);
-            }
-        }
-        if (ratios.empty()) {
-            std::printf("| %s | %s | failed | | %s | |\n", g.measure, g.against, g.goal);
-            continue;
-        }
-        std::printf("| %s | %s | %.2f | %.2f - %.2f | %s | %.2f ms |\n", g.measure, g.against, median(ratios),
-            *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
-            g.goal, median(a) * 1e3);
-    }
+    bench::run_goals(self, goals, rounds, 0.1, "runtime list / baseline");
 
     std::printf("\nNested values, one child per level (linear: the time per level stays the same)\n");
     std::printf("| measure | levels | time | per level |\n| --- | --- | --- | --- |\n");
     for (const char* family : {"nested_text_form", "nested_release"}) {
-        const auto t = run_child(self, std::string("^") + family + "/");
+        const auto t = bench::run_child(self, std::string("^") + family + "/", 0.1);
         std::vector<std::pair<long long, double>> rows;
         for (const auto& [name, secs] : t) {
             const auto slash = name.find('/');
@@ -684,85 +554,16 @@ void print_goals(const std::string& self, int rounds)
         }
         std::sort(rows.begin(), rows.end());
         for (const auto& [levels, secs] : rows) {
-            std::printf("| %s | %lld | %.2f ms | %.1f ns |\n",
-                std::string(family) == "nested_text_form" ? "text form" : "release", levels, secs * 1e3,
-                secs * 1e9 / static_cast<double>(levels));
+            std::printf("| %s | %s | %.2f ms | %.0f ns |\n",
+                std::string(family) == "nested_text_form" ? "text form" : "release", grouped(levels).c_str(),
+                secs * 1e3, secs * 1e9 / static_cast<double>(levels));
         }
     }
     std::fflush(stdout);
 }
 
-std::string self_path(const char* argv0)
-{
-    char buf[4096];
-    const ssize_t k = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (k <= 0) {
-        return argv0;
-    }
-    buf[k] = '\0';
-    return buf;
-}
-
 } // namespace
 
-// Modes:
-//   list_bench            every list benchmark with the ratio table, then the goals
-//   list_bench --goals    the goals alone (each contender in a fresh process)
-//   list_bench --rounds=N rounds of the goals (default 5)
-// With a --benchmark_filter only the benchmarks selected run, without the
-// goals. With the console format (the default) the ratios follow the usual
-// table, in colour on a terminal; any other --benchmark_format runs plainly.
-int main(int argc, char** argv)
-{
-    bool console = true;
-    bool goals_only = false;
-    bool child = false;
-    bool filtered = false;
-    int rounds = 5;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--goals") {
-            goals_only = true;
-        } else if (arg == "--kvt_child") {
-            child = true;
-        } else if (arg.rfind("--rounds=", 0) == 0) {
-            rounds = std::max(1, std::stoi(arg.substr(9)));
-        } else {
-            if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
-                console = false;
-            }
-            if (arg.rfind("--benchmark_filter=", 0) == 0) {
-                filtered = true;
-            }
-            rest.push_back(argv[i]);
-        }
-    }
-    int rest_count = static_cast<int>(rest.size());
-    rest.push_back(nullptr);
-    benchmark::Initialize(&rest_count, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(rest_count, rest.data())) {
-        return 1;
-    }
-    const std::string self = self_path(argv[0]);
-    if (child) {
-        TimeReporter times;
-        benchmark::RunSpecifiedBenchmarks(&times);
-    } else if (goals_only) {
-        print_goals(self, rounds);
-    } else if (!console) {
-        benchmark::RunSpecifiedBenchmarks();
-    } else {
-        bench::RatioReporter reporter(bench::console_options(), ratio_table());
-        if (filtered) {
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-            reporter.print_ratios();
-        } else {
-            benchmark::RunSpecifiedBenchmarks(&reporter, "^list_");
-            reporter.print_ratios();
-            print_goals(self, rounds);
-        }
-    }
-    benchmark::Shutdown();
-    return 0;
-}
+// The modes are those of bench::run_main; the plain run covers the per-size
+// list benchmarks (list_*), then the goals.
+int main(int argc, char** argv) { return bench::run_main(argc, argv, ratio_table(), "^list_", print_goals); }

@@ -50,8 +50,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-            if ((r.run_type == Run::RT_Iteration || median) && !r.error_occurred) {
+            const bool is_median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((r.run_type == Run::RT_Iteration || is_median) && !r.error_occurred) {
                 record(r.benchmark_name(), r.GetAdjustedRealTime());
             }
         }

@@ -1,10 +1,15 @@
 // Token reader benchmarks: product and list tokens against a plain get() loop over the same bytes, with a
-// table of their time ratios after the run.
+// table of their time ratios after the run, and the goals.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "bench/goals_table.h"
+#include "bench/process_harness.h"
 #include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
 
@@ -100,10 +105,14 @@ void list(benchmark::State& state)
     });
 }
 
+constexpr long long smallest = 1 << 10;
+constexpr long long largest = 1 << 20;
+constexpr int size_step = 8;
+
 // Inputs of 1 KiB to 1 MiB.
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->RangeMultiplier(8)->Range(1 << 10, 1 << 20)->Complexity()->Unit(benchmark::kMicrosecond);
+    b->RangeMultiplier(size_step)->Range(smallest, largest)->Complexity()->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK_TEMPLATE(product, Reader)->Apply(sizes);
@@ -119,31 +128,59 @@ bench::RatioTable ratio_table()
         "bytes", 8, 10, "Reader", {{"GetLoop", "/get()"}}};
 }
 
-} // namespace
-
-// With the console format (the default) the ratios follow the usual table, in
-// colour on a terminal; any other --benchmark_format runs plainly, without them.
-int main(int argc, char** argv)
+// The goals: the reader against the get() loop at every size, each contender
+// in a process of its own, alternating, the median of the rounds' ratios.
+// Then the get() loop's own rate, the yardstick of the reader's.
+void print_goals(const std::string& self, int rounds)
 {
-    bool console = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
-            console = false;
+    // The sizes that `sizes` registers: both ends and the powers of the step between.
+    std::vector<long long> ns{smallest};
+    for (long long p = size_step; p < largest; p *= size_step) {
+        if (p > smallest) {
+            ns.push_back(p);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
+    ns.push_back(largest);
+    struct Kind {
+        const char* name;
+        const char* measure;
+        std::string (*input)(std::size_t);
+    };
+    const Kind kinds[] = {
+        {"product", "token reader, product tokens, 1 KiB – 1 MiB", product_input},
+        {"list", "token reader, list tokens, 1 KiB – 1 MiB", list_input},
+    };
+    std::vector<bench::Goal> goals;
+    bench::Goal loops{"`get()` loop, product and list input", "", "", {}};
+    for (const Kind& k : kinds) {
+        bench::Goal g{k.measure, "`get()` loop over the same bytes", "≤ 1.00 (aim 0.50)", {}};
+        for (const long long n : ns) {
+            const std::string size = "/" + std::to_string(n);
+            const double bytes = static_cast<double>(k.input(static_cast<std::size_t>(n)).size());
+            g.pairs.push_back(
+                {std::string(k.name) + "<Reader>" + size, std::string(k.name) + "<GetLoop>" + size, bytes});
+            loops.pairs.push_back({std::string(k.name) + "<GetLoop>" + size, "", bytes});
+        }
+        goals.push_back(g);
     }
-    if (!console) {
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
+    const auto times = bench::run_goals(self, goals, rounds, 0.05, "token reader / get() loop");
+
+    std::vector<double> rates;
+    for (const bench::Goal::Pair& p : loops.pairs) {
+        const auto t = times.find(p.runtime);
+        if (t != times.end() && !t->second.empty() && bench::median(t->second) > 0) {
+            rates.push_back(p.bytes / bench::median(t->second) / 1e6);
+        }
     }
-    bench::RatioReporter reporter(bench::console_options(), ratio_table());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
+    if (!rates.empty()) {
+        const auto [lo, hi] = std::minmax_element(rates.begin(), rates.end());
+        std::printf("The get() loop over the same bytes: %.0f – %.0f MB/s\n", *lo, *hi);
+    }
+    std::fflush(stdout);
 }
+
+} // namespace
+
+// The modes are those of bench::run_main: every token benchmark with the
+// ratio table, then the goals.
+int main(int argc, char** argv) { return bench::run_main(argc, argv, ratio_table(), "", print_goals); }

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "core/core_chain.h"
 #include "core/core_release.h"
 
 // Internal state sits in a named namespace, so that a module built as one unit
@@ -23,36 +24,34 @@ thread_local KVT_impl::release_queue<core_ln> pending;
 // is allocated.
 void core_ln::release(core_ln* p) noexcept
 {
-    KVT_impl::release_queue<core_ln>& pending = core_list_impl::pending;
-    if (pending.running) {
-        core_ln* last = p;
-        while (last->next != nullptr) {
-            assert(last->next->ref > 0 && "down on a node whose count is already zero");
-            if (--last->next->ref != 0) {
-                break;
+    core_list_impl::pending.release(
+        p,
+        [](core_ln* head) {
+            core_ln* last = head;
+            while (last->next != nullptr) {
+                assert(last->next->ref > 0 && "down on a node whose count is already zero");
+                if (--last->next->ref != 0) {
+                    break;
+                }
+                last = last->next;
             }
-            last = last->next;
-        }
-        pending.push(p, last);
-        return;
-    }
-    pending.running = true;
-    for (;;) {
-        core_ln* q = p->next;
-        delete p;
-        if (q == nullptr) {
-            break;
-        }
-        assert(q->ref > 0 && "down on a node whose count is already zero");
-        if (--q->ref != 0) {
-            break;
-        }
-        p = q;
-    }
-    while ((p = pending.pop()) != nullptr) {
-        delete p;
-    }
-    pending.running = false;
+            return last;
+        },
+        [](core_ln* head) {
+            for (;;) {
+                core_ln* q = head->next;
+                delete head;
+                if (q == nullptr) {
+                    return;
+                }
+                assert(q->ref > 0 && "down on a node whose count is already zero");
+                if (--q->ref != 0) {
+                    return;
+                }
+                head = q;
+            }
+        },
+        [](core_ln* q) { delete q; });
 }
 
 core_list::core_list(core_ln* h, const core_list* t) : first(h)
@@ -101,18 +100,8 @@ core_ln* core_list::operator+(const core_list& y) const
         core_ln::up(b);
         return b;
     }
-    core_ln* u = first->cp();
-    core_ln* v = u;
-    try {
-        for (core_ln* a = first->next; a != nullptr; a = a->next) {
-            core_ln* c = a->cp();
-            v->next = c;
-            v = c;
-        }
-    } catch (...) {
-        core_ln::down(u);
-        throw;
-    }
+    core_ln* v = nullptr;
+    core_ln* u = KVT_impl::copy_chain(first, v, [](core_ln* copies) { core_ln::down(copies); });
     core_ln::up(b);
     v->next = b;
     return u;

@@ -3,6 +3,7 @@
 
 #include <cassert>
 
+#include "core/core_chain.h"
 #include "core/core_release.h"
 
 // Internal helpers sit in a named namespace and are called qualified, so that a
@@ -52,21 +53,8 @@ core_sn* core_set::copy() const
     if (first == nullptr) {
         return nullptr;
     }
-    core_sn* head = first->cp();
-    core_sn* last = head;
-    try {
-        for (core_sn* p = first->next; p != nullptr; p = p->next) {
-            core_sn* c = p->cp();
-            last->next = c;
-            last = c;
-        }
-    } catch (...) {
-        last->next = nullptr;
-        core_set_impl::release_chain(head);
-        throw;
-    }
-    last->next = nullptr;
-    return head;
+    core_sn* last = nullptr;
+    return KVT_impl::copy_chain(first, last, core_set_impl::release_chain);
 }
 
 void core_set::insert(core_sn* e)
@@ -196,7 +184,6 @@ void core_set::remove_first()
 // stack, and nothing is allocated.
 void core_set::clear()
 {
-    KVT_impl::release_queue<core_sn>& pending = core_set_impl::pending;
     drop_index();
     if (count == 0) {
         return;
@@ -205,24 +192,23 @@ void core_set::clear()
     const int n = count;
     count = 0;
     first = nullptr;
-    if (pending.running) {
-        core_sn* last = p;
-        for (int i = 1; i < n; ++i) {
-            last = last->next;
-        }
-        pending.push(p, last);
-        return;
-    }
-    pending.running = true;
-    for (int i = 0; i < n; ++i) {
-        core_sn* q = p->next;
-        p->del();
-        p = q;
-    }
-    while ((p = pending.pop()) != nullptr) {
-        p->del();
-    }
-    pending.running = false;
+    core_set_impl::pending.release(
+        p,
+        [n](core_sn* head) {
+            core_sn* last = head;
+            for (int i = 1; i < n; ++i) {
+                last = last->next;
+            }
+            return last;
+        },
+        [n](core_sn* head) {
+            for (int i = 0; i < n; ++i) {
+                core_sn* q = head->next;
+                head->del();
+                head = q;
+            }
+        },
+        [](core_sn* q) { q->del(); });
 }
 
 void core_set::assign(core_set* x, core_set* y)

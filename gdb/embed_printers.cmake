@@ -39,11 +39,7 @@ asm(R\"KVT_gdb(.pushsection \".debug_gdb_scripts\", \"MS\",@progbits,1
 ")
 
 if(CHECK)
-  if(EXISTS "${target}")
-    file(READ "${target}" current)
-  else()
-    set(current "")
-  endif()
+  file(READ "${target}" current)
   if(NOT current STREQUAL generated)
     message(FATAL_ERROR "core/KVT_gdb.cc is not generated from the current gdb/kvt_printers.py: "
                         "run `cmake -P gdb/embed_printers.cmake` and commit the result")

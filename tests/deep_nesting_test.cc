@@ -15,40 +15,9 @@
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counting_heap.h"
+#include "tree.h"
 
 namespace {
-
-// A tree whose children are a list of trees, counting live instances and
-// logging the label of each one destroyed.
-struct Tree {
-    KVTList<Tree> kids;
-    int label = 0;
-
-    static inline long live = 0;
-    static inline std::vector<int>* log = nullptr;
-
-    Tree() { ++live; }
-    explicit Tree(int l, KVTList<Tree> k = KVTList<Tree>()) : kids(std::move(k)), label(l) { ++live; }
-    Tree(const Tree& o) : kids(o.kids), label(o.label) { ++live; }
-    Tree& operator=(const Tree&) = default;
-    ~Tree()
-    {
-        --live;
-        if (log != nullptr) {
-            log->push_back(label);
-        }
-    }
-    bool operator==(const Tree& o) const { return kids == o.kids; }
-};
-
-void KVT_append_text(std::string& out, const Tree& t) { KVT_append_text(out, t.kids); }
-
-std::string KVT_to_string(const Tree& t)
-{
-    std::string s;
-    KVT_append_text(s, t);
-    return s;
-}
 
 // A record holding a list of such records.
 const char* KVT_mk_Node_fun() { return "mk_Node"; }

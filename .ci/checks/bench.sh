@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Build the benchmarks with the bench preset and run each binary once, briefly, so that none can rot (no time is judged).
+# Build the benchmarks with the bench preset and run each binary once, briefly, goals included, so that none can rot (no time is judged).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,7 +13,11 @@ if [ "${#benches[@]}" -eq 0 ]; then
   exit 1
 fi
 for b in "${benches[@]}"; do
-  echo "--- $b"
-  "$b" --benchmark_min_time=0.01 --benchmark_color=false >/dev/null
+  echo "running $b"
+  case $(basename "$b") in
+  list_bench | token_bench) goals=(--rounds=1 --benchmark_repetitions=1) ;;
+  *) goals=() ;;
+  esac
+  "$b" --benchmark_min_time=0.01 --benchmark_color=false ${goals[@]+"${goals[@]}"} >/dev/null
   echo "$b: ran"
 done

@@ -15,7 +15,7 @@ cp fuzz/corpus/* "$work/corpus/"
 
 status=0
 "$fuzzer" "$work/corpus" fuzz/regressions \
-  -max_total_time=60 -max_len=4096 -timeout=10 \
+  -max_total_time="${KVT_FUZZ_SECONDS:-60}" -max_len=4096 -timeout=10 \
   -artifact_prefix="$work/artifacts/" -print_final_stats=1 >"$work/fuzz.log" 2>&1 || status=$?
 
 if [ "$status" -ne 0 ] || [ -n "$(ls -A "$work/artifacts")" ]; then

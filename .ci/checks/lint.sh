@@ -9,7 +9,9 @@ echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # The compile database of a clang build with every target that has C++ of its own.
-cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVT_BENCH=ON >/dev/null
+# Without precompiled headers, so that each unit is analysed as it reads.
+cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVT_BENCH=ON \
+  -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 
 echo "clang-tidy"
 run-clang-tidy-14 -p build/lint -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuzz|examples|gdb)/|$PWD/TBOOK1" \

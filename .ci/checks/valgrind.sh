@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # valgrind memcheck: the program and the test binaries, no error and no block left at exit
 #
-# Builds its own g++ Debug tree, then runs the program (whose output must still
+# Uses the g++ Debug tree of the test preset (build/test, built here unless it
+# is already), then runs the program (whose output must still
 # be the expected bytes, with nothing on standard error) and every test binary
 # (death tests left out: they fork and abort on purpose) under memcheck. A run
 # passes only when memcheck reports no error and every heap block was freed by
@@ -10,16 +11,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build/valgrind
-logs=$build/valgrind-logs
+build=build/test
+logs=build/valgrind-logs
 
 if ! command -v valgrind >/dev/null; then
   echo "valgrind not found" >&2
   exit 1
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=g++ >/dev/null
-cmake --build "$build" -j "$(nproc)"
+[ -f "$build/build.ninja" ] || cmake --preset test >/dev/null
+cmake --build --preset test -j "$(nproc)" >/dev/null
 rm -rf "$logs"
 mkdir -p "$logs"
 
@@ -29,7 +30,8 @@ failures=0
 
 # Runs "$@" (further memcheck options, then the command) with the report in $logs/$name.vg, the program's
 # standard output in $logs/$name.out and its standard error in $logs/$name.err.
-# Fails unless the exit status is 0 and memcheck saw every block freed.
+# Fails unless the exit status is 0 and memcheck saw every block freed; the
+# failure's report goes to $logs/$name.failed, printed at the end.
 run() {
   local name=$1
   shift
@@ -38,9 +40,11 @@ run() {
   if [ "$rc" -ne 0 ] || ! grep -q "All heap blocks were freed -- no leaks are possible" "$logs/$name.vg" \
      || ! grep -q "ERROR SUMMARY: 0 errors" "$logs/$name.vg"; then
     echo "FAIL $name: exit status $rc"
-    cat "$logs/$name.vg"
-    tail -n 30 "$logs/$name.out" "$logs/$name.err"
-    failures=$((failures + 1))
+    {
+      echo "=== FAIL $name: exit status $rc"
+      cat "$logs/$name.vg"
+      tail -n 30 "$logs/$name.out" "$logs/$name.err"
+    } >"$logs/$name.failed"
     return 1
   fi
   echo "ok   $name"
@@ -63,7 +67,14 @@ if [ "${#tests[@]}" -eq 0 ]; then
   echo "FAIL no test binaries found in $build/tests"
   exit 1
 fi
+# The binaries run as many at a time as there are processors, the two that
+# take longest under memcheck first, so that the others fill the gaps.
+mapfile -t tests < <(printf '%s\n' "${tests[@]}" | grep -E '/(token_readers|deep_nesting)_test$'
+                     printf '%s\n' "${tests[@]}" | grep -v -E '/(token_readers|deep_nesting)_test$')
 for t in "${tests[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+    wait -n || true
+  done
   # A test that replaces the global operator new (to count or fail allocations)
   # keeps its own: memcheck would otherwise swap in its allocator and the
   # counters would see nothing. Those replacements forward to malloc and free,
@@ -72,7 +83,13 @@ for t in "${tests[@]}"; do
   if nm "$t" | grep -E ' T _Znwm$' >/dev/null; then
     own_new=(--soname-synonyms=somalloc=nouserintercepts)
   fi
-  run "$(basename "$t")" "${own_new[@]}" "$t" --gtest_filter=-*DeathTest* || true
+  run "$(basename "$t")" "${own_new[@]}" "$t" --gtest_filter=-*DeathTest* &
+done
+wait
+for f in "$logs"/*.failed; do
+  [ -e "$f" ] || continue
+  cat "$f"
+  failures=$((failures + 1))
 done
 
 if [ "$failures" -ne 0 ]; then
