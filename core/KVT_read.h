@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/KVT_list.h"
+#include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -150,19 +151,6 @@ std::istream& operator>>(std::istream& i, V& v);
 // Definitions.
 
 namespace KVT_impl {
-
-// The element walk of a list or set finds `x` by `x == e`, the probe on the
-// left as the set core's membership has it.
-template <class T, class Range>
-bool holds(const Range& r, const T& x)
-{
-    for (const auto& e : r) { // NOLINT(readability-use-anyofallof)
-        if (x == e) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Skips blanks as `>>` does and returns the next character, unread, or
 // traits::eof() (with eofbit and failbit set) when there is none.
