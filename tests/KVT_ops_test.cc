@@ -250,7 +250,11 @@ TEST(KVTOps, QuantifiersUseTheCallableInPlace)
         int calls = 0;
         Once() = default;
         Once(const Once&) = delete;
-        bool operator()(int) { return ++calls > 1; }
+        bool operator()(int x)
+        {
+            ++calls;
+            return x == 2;
+        }
     } p;
     EXPECT_TRUE(exists(p, KVTList<int>{1, 2, 3}));
     EXPECT_EQ(p.calls, 2);
