@@ -25,7 +25,10 @@
 // value's last character (at the end of input: eofbit, never failbit) and
 // returns true. On malformed input it sets failbit, returns false and leaves
 // `v` as it was; every node and element made on the way is released. The
-// characters up to the one that decided the refusal stay consumed.
+// characters up to the one that decided the refusal stay consumed. A stream
+// buffer that throws leaves badbit, and the exception goes on when the
+// stream's exception mask holds badbit. The element and field types of the
+// lists, sets and records read need default construction and assignment.
 //
 // What reads back: reading the text form of a value gives a value that is
 // `==` to it and prints the same; a set reads back in the same enumeration

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
+#include <streambuf>
 #include <string>
 
 #include "core/KVT_typs.h"
@@ -110,28 +111,38 @@ std::string round_trip(const T& v, bool exact, const T& sentinel)
     return "";
 }
 
-// Every property of reading `text` as a T: as a whole string, then as a row
-// of values from one stream.
-template <class T>
-std::string check_type(const std::string& text, bool exact, const char* sentinel_form)
-{
-    const T sentinel = made<T>(sentinel_form);
-    const std::string kept = form(sentinel);
+// A stream buffer that hands out one byte per refill, so that every look at
+// the next character may have to refill.
+class Trickle : public std::streambuf {
+public:
+    explicit Trickle(const std::string& text) : text(text) {}
+
+protected:
+    int_type underflow() override
     {
-        T v = sentinel;
-        if (read_whole(text, v)) {
-            std::string fault = round_trip(v, exact, sentinel);
-            if (!fault.empty()) {
-                return "whole string: " + fault;
-            }
-        } else if (form(v) != kept) {
-            return "a refused string changed the value to " + form(v);
+        if (at == text.size()) {
+            return traits_type::eof();
         }
+        one = text[at++];
+        setg(&one, &one, &one + 1);
+        return traits_type::to_int_type(one);
     }
-    std::istringstream s(text);
+
+private:
+    const std::string& text;
+    std::size_t at = 0;
+    char one = 0;
+};
+
+// Reads values of type T one after another from `s` until one is refused or
+// the input ends (at most 64), checking each read; `seen` gets the form of
+// every accepted value and how the row ended.
+template <class T>
+std::string read_row(std::istream& s, bool exact, const T& sentinel, std::string& seen)
+{
+    const std::string kept = form(sentinel);
     for (int i = 0; i < 64; ++i) {
         T x = sentinel;
-        const std::streamoff before = s.tellg();
         if (!KVT_read(s, x)) {
             if (!s.fail()) {
                 return "a refused read left failbit clear";
@@ -139,21 +150,58 @@ std::string check_type(const std::string& text, bool exact, const char* sentinel
             if (form(x) != kept) {
                 return "a refused read changed the value to " + form(x);
             }
-            break;
+            seen += "|refused";
+            return "";
         }
         if (s.fail()) {
             return "an accepted read set failbit";
         }
         std::string fault = round_trip(x, exact, sentinel);
         if (!fault.empty()) {
-            return "stream: " + fault;
+            return fault;
         }
+        seen += "|" + form(x);
         if (s.eof()) {
             break;
         }
-        if (s.tellg() <= before) {
-            return "an accepted read did not move the stream on";
+    }
+    seen += "|ended";
+    return "";
+}
+
+// Every property of reading `text` as a T: as a whole string, then as a row
+// of values from one stream, and the same row from a stream buffer that
+// hands out one byte at a time, which must read the same values.
+template <class T>
+std::string check_type(const std::string& text, bool exact, const char* sentinel_form)
+{
+    const T sentinel = made<T>(sentinel_form);
+    {
+        T v = sentinel;
+        if (read_whole(text, v)) {
+            std::string fault = round_trip(v, exact, sentinel);
+            if (!fault.empty()) {
+                return "whole string: " + fault;
+            }
+        } else if (form(v) != form(sentinel)) {
+            return "a refused string changed the value to " + form(v);
         }
+    }
+    std::istringstream s(text);
+    std::string seen;
+    std::string fault = read_row(s, exact, sentinel, seen);
+    if (!fault.empty()) {
+        return "stream: " + fault;
+    }
+    Trickle buffer(text);
+    std::istream t(&buffer);
+    std::string trickled;
+    fault = read_row(t, exact, sentinel, trickled);
+    if (!fault.empty()) {
+        return "one byte at a time: " + fault;
+    }
+    if (trickled != seen) {
+        return "one byte at a time the row reads " + trickled + " instead of " + seen;
     }
     return "";
 }

@@ -274,6 +274,15 @@ TEST(KVTOps, TextsFromLiteralsAndConcatenation)
     EXPECT_EQ((KVT_string() + KVT_string()).KVT_f1, "");
 }
 
+#ifndef NDEBUG
+TEST(KVTOpsDeathTest, ATextFromANullPointerStopsWithItsMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* none = nullptr;
+    EXPECT_DEATH(KVT_string{none}, "a text made from a null pointer");
+}
+#endif
+
 // Each case: a < b, and whether b < a.
 template <class T>
 void expect_strict_order(const std::vector<std::pair<T, T>>& less)

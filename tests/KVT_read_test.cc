@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,70 @@ TEST(KVTRead, AFailedStreamReadsNothing)
     EXPECT_FALSE(KVT_read(s, i));
     EXPECT_EQ(i, 3);
     EXPECT_TRUE(s.fail());
+}
+
+TEST(KVTRead, BlanksAreSkippedOnlyWhileSkipwsIsSet)
+{
+    std::istringstream s(" 1 <. 2 .>");
+    int i = 0;
+    KVTList<int> l;
+    s >> std::noskipws;
+    EXPECT_FALSE(KVT_read(s, i));
+    EXPECT_EQ(i, 0);
+    s.clear();
+    s >> std::skipws;
+    ASSERT_TRUE(KVT_read(s, i) && KVT_read(s, l));
+    EXPECT_EQ(KVT_to_string(l), "<.2.>");
+}
+
+// A stream buffer that gives `text` and then throws instead of reporting the end.
+class ThrowingBuffer : public std::streambuf {
+public:
+    explicit ThrowingBuffer(const std::string& text) : text(text)
+    {
+        setg(this->text.data(), this->text.data(), this->text.data() + this->text.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::runtime_error("device lost"); }
+
+private:
+    std::string text;
+};
+
+// Reads `form` as a T from a stream whose buffer throws at the end of `form`:
+// the read fails with badbit and the value as it was, or, with badbit in the
+// mask, the exception goes on.
+template <class T>
+void expect_buffer_failure(const char* form, const T& before)
+{
+    ThrowingBuffer quiet(form);
+    std::istream s(&quiet);
+    T v = before;
+    EXPECT_FALSE(KVT_read(s, v)) << form;
+    EXPECT_TRUE(s.bad()) << form;
+    EXPECT_EQ(KVT_to_string(v), KVT_to_string(before)) << form;
+
+    ThrowingBuffer loud(form);
+    std::istream r(&loud);
+    r.exceptions(std::ios::badbit);
+    EXPECT_THROW(KVT_read(r, v), std::runtime_error) << form;
+    EXPECT_EQ(KVT_to_string(v), KVT_to_string(before)) << form;
+}
+
+TEST(KVTRead, AThrowingStreamBufferLeavesBadbit)
+{
+    expect_buffer_failure("<.1,2", KVTList<int>{9});
+    expect_buffer_failure("{1,2", KVTSet<int>{9});
+    expect_buffer_failure("12", 9);
+    expect_buffer_failure("1.5", 9.0);
+    expect_buffer_failure("tru", true);
+    expect_buffer_failure("'a", KVT_char('k'));
+    expect_buffer_failure("\"ab", KVT_string("kept"));
+    expect_buffer_failure("mk_Item(1,\"a\",2", Item(9, "kept", 9));
+    const int live = Counted::live;
+    expect_buffer_failure("<.#1,#2", KVTList<Counted>());
+    EXPECT_EQ(Counted::live, live);
 }
 
 // With failbit in the exception mask the refusal throws; the value and the count of elements are as before.
