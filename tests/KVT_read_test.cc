@@ -28,6 +28,27 @@ bool KVT_read(std::istream& s, Counted& v)
     return true;
 }
 
+// A module's type in a namespace of its own, with its form "sku-n" and its
+// reader beside it.
+namespace shop {
+struct Sku {
+    int n = 0;
+    bool operator==(const Sku& o) const { return n == o.n; }
+};
+std::string KVT_to_string(const Sku& k) { return "sku-" + ::KVT_to_string(k.n); }
+bool KVT_read(std::istream& s, Sku& k)
+{
+    char c[4] = {};
+    int n = 0;
+    if (!(s >> c[0] >> c[1] >> c[2] >> c[3]) || std::string(c, 4) != "sku-" || !::KVT_read(s, n)) {
+        s.setstate(std::ios::failbit);
+        return false;
+    }
+    k.n = n;
+    return true;
+}
+} // namespace shop
+
 namespace {
 
 const char* KVT_mk_Item_fun() { return "mk_Item"; }
@@ -425,6 +446,16 @@ TEST(KVTRead, AModulesOwnReaderAndPrinterWin)
     std::ostringstream o;
     o << Stock(3, 4, 5);
     EXPECT_EQ(o.str(), "Stock#3");
+}
+
+TEST(KVTRead, AModulesOwnTypeReadsInsideEveryContainer)
+{
+    typedef KVTProduct3<shop::Sku, KVTSet<shop::Sku>, int, KVT_mk_Item_fun> Line;
+    expect_round_trips<KVTList<Line>>({{Line(shop::Sku{1}, {shop::Sku{2}, shop::Sku{3}}, 4)}});
+    KVTSet<shop::Sku> s;
+    EXPECT_FALSE(KVT_from_string("{sku-1,sku-2,sku-1}", s));
+    EXPECT_FALSE(KVT_from_string("{sku-1,sk-2}", s));
+    EXPECT_TRUE(s.empty());
 }
 
 TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
