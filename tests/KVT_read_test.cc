@@ -81,6 +81,8 @@ TEST(KVTRead, EveryKindAndNestingReadsBackEqualAndPrintsTheSame)
     expect_round_trips<KVTList<int>>({{}, {1}, {1, -2, 3}});
     expect_round_trips<KVTList<KVTList<int>>>({{}, {KVTList<int>{}}, {KVTList<int>{1, 2}, KVTList<int>{}}});
     expect_round_trips<KVTList<KVT_char>>({{',', '.', '>', '\''}});
+    // "123456." ends in a point, so a list of it ends "..>".
+    expect_round_trips<KVTList<double>>({{123456.0}, {123456.0, -0.5}});
     expect_round_trips<KVTSet<int>>({{}, {1}, {1, 2, 3}, {3, 1, 2}});
     expect_round_trips<KVTSet<KVT_string>>({{"b", "a", ""}});
     expect_round_trips<Item>({Item(1, "nut", -2), Item(0, "", 0), Item(-7, "mk_Item(", 3)});
@@ -222,6 +224,13 @@ TEST(KVTRead, RealsReadAsTheirDigitsShow)
         EXPECT_EQ(KVT_to_string(r), form);
         EXPECT_EQ(std::signbit(r), std::signbit(d)) << form;
     }
+    // Below about 1E-313 the nearest double to the digits may print one digit
+    // off; its own form then reads back to it.
+    ASSERT_TRUE(KVT_from_string("1.00000E-318", r));
+    EXPECT_EQ(KVT_to_string(r), "9.99999E-319");
+    double again = 0;
+    ASSERT_TRUE(KVT_from_string(KVT_to_string(r), again));
+    EXPECT_EQ(again, r);
     EXPECT_TRUE(KVT_from_string("5", r));
     EXPECT_EQ(r, 5.0);
     float f = 0;
