@@ -355,23 +355,24 @@ bool read_text(std::istream& s, std::string& v)
 }
 
 } // namespace
+
+bool read_scalar(std::istream& s, bool& v) { return read_truth(s, v); }
+bool read_scalar(std::istream& s, char& v) { return read_character(s, v); }
+bool read_scalar(std::istream& s, KVT_char& v) { return read_character(s, v.KVT_f1); }
+bool read_scalar(std::istream& s, KVT_string& v) { return read_text(s, v.KVT_f1); }
+
+bool read_scalar(std::istream& s, signed char& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, unsigned char& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, short& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, unsigned short& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, int& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, unsigned& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, long& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, unsigned long& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, long long& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, unsigned long long& v) { return read_integer(s, v); }
+bool read_scalar(std::istream& s, float& v) { return read_real(s, v); }
+bool read_scalar(std::istream& s, double& v) { return read_real(s, v); }
+bool read_scalar(std::istream& s, long double& v) { return read_real(s, v); }
+
 } // namespace KVT_impl
-
-bool KVT_read(std::istream& s, bool& v) { return KVT_impl::read_truth(s, v); }
-bool KVT_read(std::istream& s, char& v) { return KVT_impl::read_character(s, v); }
-bool KVT_read(std::istream& s, KVT_char& v) { return KVT_impl::read_character(s, v.KVT_f1); }
-bool KVT_read(std::istream& s, KVT_string& v) { return KVT_impl::read_text(s, v.KVT_f1); }
-
-bool KVT_read(std::istream& s, signed char& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, unsigned char& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, short& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, unsigned short& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, int& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, unsigned& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, long& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, unsigned long& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, long long& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, unsigned long long& v) { return KVT_impl::read_integer(s, v); }
-bool KVT_read(std::istream& s, float& v) { return KVT_impl::read_real(s, v); }
-bool KVT_read(std::istream& s, double& v) { return KVT_impl::read_real(s, v); }
-bool KVT_read(std::istream& s, long double& v) { return KVT_impl::read_real(s, v); }

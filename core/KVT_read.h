@@ -75,23 +75,38 @@
 // reader for one of its record or list types (a typedef) replaces the
 // generic one for that type, inside other values too.
 
-bool KVT_read(std::istream& s, bool& v);
-bool KVT_read(std::istream& s, char& v);
-bool KVT_read(std::istream& s, signed char& v);
-bool KVT_read(std::istream& s, unsigned char& v);
-bool KVT_read(std::istream& s, short& v);
-bool KVT_read(std::istream& s, unsigned short& v);
-bool KVT_read(std::istream& s, int& v);
-bool KVT_read(std::istream& s, unsigned& v);
-bool KVT_read(std::istream& s, long& v);
-bool KVT_read(std::istream& s, unsigned long& v);
-bool KVT_read(std::istream& s, long long& v);
-bool KVT_read(std::istream& s, unsigned long long& v);
-bool KVT_read(std::istream& s, float& v);
-bool KVT_read(std::istream& s, double& v);
-bool KVT_read(std::istream& s, long double& v);
-bool KVT_read(std::istream& s, KVT_char& v);
-bool KVT_read(std::istream& s, KVT_string& v);
+namespace KVT_impl {
+
+// The readers of the scalars, the characters and the texts.
+bool read_scalar(std::istream& s, bool& v);
+bool read_scalar(std::istream& s, char& v);
+bool read_scalar(std::istream& s, signed char& v);
+bool read_scalar(std::istream& s, unsigned char& v);
+bool read_scalar(std::istream& s, short& v);
+bool read_scalar(std::istream& s, unsigned short& v);
+bool read_scalar(std::istream& s, int& v);
+bool read_scalar(std::istream& s, unsigned& v);
+bool read_scalar(std::istream& s, long& v);
+bool read_scalar(std::istream& s, unsigned long& v);
+bool read_scalar(std::istream& s, long long& v);
+bool read_scalar(std::istream& s, unsigned long long& v);
+bool read_scalar(std::istream& s, float& v);
+bool read_scalar(std::istream& s, double& v);
+bool read_scalar(std::istream& s, long double& v);
+bool read_scalar(std::istream& s, KVT_char& v);
+bool read_scalar(std::istream& s, KVT_string& v);
+
+} // namespace KVT_impl
+
+// One template for them all, so that a module's own non-template reader for
+// one of these types wins in the module's calls. Inside the container readers
+// an element of a built-in type is read by this one, as argument-dependent
+// lookup finds no module function for a built-in type.
+template <class T>
+auto KVT_read(std::istream& s, T& v) -> decltype(KVT_impl::read_scalar(s, v))
+{
+    return KVT_impl::read_scalar(s, v);
+}
 
 template <class T>
 bool KVT_read(std::istream& s, KVTList<T>& v);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/KVT_typs.h"
@@ -367,7 +368,7 @@ TEST(KVTRead, BlanksAreSkippedOnlyWhileSkipwsIsSet)
 // A stream buffer that gives `text` and then throws instead of reporting the end.
 class ThrowingBuffer : public std::streambuf {
 public:
-    explicit ThrowingBuffer(const std::string& text) : text(text)
+    explicit ThrowingBuffer(std::string text) : text(std::move(text))
     {
         setg(this->text.data(), this->text.data(), this->text.data() + this->text.size());
     }
@@ -444,6 +445,12 @@ bool KVT_read(std::istream& s, Stock& v)
     return true;
 }
 std::ostream& operator<<(std::ostream& o, const Stock& v) { return o << "Stock#" << v.KVT_f1; }
+// A module's own reader for a built-in type: no clash with the runtime's.
+bool KVT_read(std::istream&, long double& v)
+{
+    v = 42;
+    return true;
+}
 
 namespace {
 
@@ -455,6 +462,14 @@ TEST(KVTRead, AModulesOwnReaderAndPrinterWin)
     std::ostringstream o;
     o << Stock(3, 4, 5);
     EXPECT_EQ(o.str(), "Stock#3");
+    // The module's calls take its reader for long double; the runtime's
+    // readers, which no lookup can lead to it, keep their own.
+    std::istringstream s("1.5");
+    long double x = 0;
+    ASSERT_TRUE(KVT_read(s, x));
+    EXPECT_EQ(x, 42);
+    ASSERT_TRUE(KVT_from_string("1.5", x));
+    EXPECT_EQ(x, 1.5L);
 }
 
 TEST(KVTRead, AModulesOwnTypeReadsInsideEveryContainer)
