@@ -69,14 +69,13 @@ KVTSet<T> elems(const KVTList<T>& l)
 {
     KVTSet<T> r;
     for (const T& x : l) {
-        if (!KVT_impl::holds(r, x)) {
-            r.insert(x);
-        }
+        r.insert(x);
     }
     return r;
 }
 
-// Membership by `x == e`, walking from the head or in enumeration order.
+// Membership: in a list by `x == e` from the head, in a set as the set's own
+// membership test finds it.
 template <class T>
 bool isin(const KVT_impl::element_of<T>& x, const KVTList<T>& l)
 {
@@ -85,7 +84,7 @@ bool isin(const KVT_impl::element_of<T>& x, const KVTList<T>& l)
 template <class T>
 bool isin(const KVT_impl::element_of<T>& x, const KVTSet<T>& s)
 {
-    return KVT_impl::holds(s, x);
+    return s.contains(x);
 }
 
 // The elements in the opposite order, in new nodes (one copy of each).

@@ -8,9 +8,9 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/KVT_list.h"
-#include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -256,25 +256,32 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
     return true;
 }
 
-// The same at the back of the set's chain, with `count` kept up with every
-// link so that `r` releases a sound chain when a read fails.
+// The elements are inserted from the last written to the first, through the
+// set's own insert, so that the set enumerates them as written. An element
+// that is already there leaves the count as it was: a repeated element, which
+// no set prints, is refused.
 template <class T>
 bool KVT_read(std::istream& s, KVTSet<T>& v)
 {
-    KVTSet<T> r;
-    core_sn** tail = &r.first;
-    const auto item = [&r, &tail](std::istream& is) {
+    std::vector<T> items;
+    const auto item = [&items](std::istream& is) {
         T x;
-        if (!KVT_read(is, x) || KVT_impl::holds(r, x)) {
+        if (!KVT_read(is, x)) {
             return false;
         }
-        *tail = new KVTSetNode<T>(x);
-        tail = &(*tail)->next;
-        ++r.count;
+        items.push_back(std::move(x));
         return true;
     };
     if (!KVT_impl::read_sequence(s, KVT_impl::set_punct, '}', item)) {
         return false;
+    }
+    KVTSet<T> r;
+    for (auto i = items.rbegin(); i != items.rend(); ++i) {
+        const int before = r.count;
+        r.insert(*i);
+        if (r.count == before) {
+            return KVT_impl::refuse(s);
+        }
     }
     v = std::move(r);
     return true;

@@ -80,7 +80,10 @@ TEST(KVTRead, EveryKindAndNestingReadsBackEqualAndPrintsTheSame)
     expect_round_trips<KVT_string>({KVT_string(), KVT_string("a b"), KVT_string("<.,.>{}()'\\\n"),
         KVT_string(std::string("\0\xff", 2))});
     expect_round_trips<KVTList<int>>({{}, {1}, {1, -2, 3}});
-    expect_round_trips<KVTList<KVTList<int>>>({{}, {KVTList<int>{}}, {KVTList<int>{1, 2}, KVTList<int>{}}});
+    const KVTList<int> none;
+    const KVTList<int> two{1, 2};
+    expect_round_trips<KVTList<KVTList<int>>>(
+        {KVTList<KVTList<int>>(), KVTList<KVTList<int>>(none, {}), KVTList<KVTList<int>>(two, {none})});
     expect_round_trips<KVTList<KVT_char>>({{',', '.', '>', '\''}});
     // "123456." ends in a point, so a list of it ends "..>".
     expect_round_trips<KVTList<double>>({{123456.0}, {123456.0, -0.5}});
@@ -90,7 +93,11 @@ TEST(KVTRead, EveryKindAndNestingReadsBackEqualAndPrintsTheSame)
     expect_round_trips<Fine>({Fine(12, 2.25, false), Fine(3, -0.75, true)});
     expect_round_trips<Tuple>({Tuple('x', {1, 2}, {"p", "q"}), Tuple()});
     const KVTList<Item> items{Item(1, "bolt", 40), Item(2, "nut", 120)};
-    expect_round_trips<Deep>({{}, {KVTSet<KVTList<Item>>{}}, {{items, KVTList<Item>{}}, {items}}});
+    KVTSet<KVTList<Item>> shelf;
+    shelf.insert(items);
+    const KVTSet<KVTList<Item>> one = shelf;
+    shelf.insert(KVTList<Item>());
+    expect_round_trips<Deep>({Deep(), Deep(KVTSet<KVTList<Item>>(), {}), Deep(shelf, Deep(one, {}))});
 }
 
 // The set that prints {3,2,1} is read from {3,2,1}: the written order is the
@@ -475,7 +482,10 @@ TEST(KVTRead, AModulesOwnReaderAndPrinterWin)
 TEST(KVTRead, AModulesOwnTypeReadsInsideEveryContainer)
 {
     typedef KVTProduct3<shop::Sku, KVTSet<shop::Sku>, int, KVT_mk_Item_fun> Line;
-    expect_round_trips<KVTList<Line>>({{Line(shop::Sku{1}, {shop::Sku{2}, shop::Sku{3}}, 4)}});
+    KVTSet<shop::Sku> skus;
+    skus.insert(shop::Sku{2});
+    skus.insert(shop::Sku{3});
+    expect_round_trips<KVTList<Line>>({KVTList<Line>(Line(shop::Sku{1}, skus, 4), {})});
     KVTSet<shop::Sku> s;
     EXPECT_FALSE(KVT_from_string("{sku-1,sku-2,sku-1}", s));
     EXPECT_FALSE(KVT_from_string("{sku-1,sk-2}", s));
