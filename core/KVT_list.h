@@ -92,6 +92,9 @@ public:
 
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
+
+    // Whether the list has no element; its length is len(l), which walks.
+    bool empty() const noexcept { return first == nullptr; }
 };
 
 // The negation of `==`. Like every operator the list adds to its members, it

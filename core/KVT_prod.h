@@ -189,8 +189,17 @@ namespace KVT_impl {
 template <class R>
 using record_of = decltype(record_base(static_cast<const R*>(nullptr)));
 
+// Whether R is a record or derives from one; false for every type that is no
+// class (a function, such as a stream manipulator, included).
+template <class R, class = void>
+struct is_record_type : std::false_type {
+};
 template <class R>
-constexpr bool is_record = record_shape<record_of<R>>::is_record;
+struct is_record_type<R, std::enable_if_t<std::is_class<R>::value>>
+    : std::integral_constant<bool, record_shape<record_of<R>>::is_record> {
+};
+template <class R>
+constexpr bool is_record = is_record_type<R>::value;
 
 // The fields of `r`, a record or a type derived from one, as a tuple of references.
 template <class R>
