@@ -1,9 +1,448 @@
-// The map punctuation tokens: "[", "]", "," and "+>".
+// Finite maps over the set core, their text form, hash and order, and the map punctuation tokens.
 #ifndef KVT_MAP_H
 #define KVT_MAP_H
 
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <istream>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
+#include "core/KVT_iter.h"
+#include "core/KVT_set.h"
+#include "core/core_KVT.h"
+#include "core/core_set.h"
+
+// A map node owning one pair. Two nodes are equal when their keys are, so a
+// set of such nodes holds each key once; the value takes no part in `eq`.
+template <class K, class V>
+class KVTMapNode : public core_sn {
+public:
+    std::pair<const K, V> hd;
+
+    KVTMapNode(const K& k, const V& v) : hd(k, v) {}
+    KVTMapNode(const K& k, V&& v) : hd(k, std::move(v)) {}
+    explicit KVTMapNode(const std::pair<const K, V>& p) : hd(p) {}
+    bool eq(core_sn* y) const override { return hd.first == static_cast<KVTMapNode*>(y)->hd.first; }
+    core_sn* cp() override { return new KVTMapNode(hd); }
+    void del() override { delete this; }
+};
+
+// One pair of a brace list, `{key, value}`. Each part is made directly from
+// what is written, so `{1, "a"}` gives a KVT_string value from the literal.
+template <class K, class V>
+struct KVT_map_pair {
+    K key;
+    V value;
+
+    template <class A, class B,
+        std::enable_if_t<std::is_constructible<K, A&&>::value && std::is_constructible<V, B&&>::value,
+            int> = 0>
+    KVT_map_pair(A&& a, B&& b) : key(std::forward<A>(a)), value(std::forward<B>(b)) // NOLINT
+    {
+    }
+};
+
+// A finite map from keys K to values V, keys unique by `==` of K. K and V need
+// what a set element needs: default construction, copying, assignment, `==`
+// and a text form. The map owns its pairs, one node each in a chain of the set
+// core: copying a map is deep (one copy of each pair), a move hands the chain
+// over, and the map releases every pair when it goes away, at any nesting
+// depth. It enumerates the newest key first; `put` on a present key replaces
+// the value where the pair stands. Iteration yields `std::pair<const K, V>`
+// references into the nodes (`first`, `second`, as std::map does) and copies
+// nothing; an iterator lasts while its pair stays in the map. The empty map is
+// constant-initialised.
+template <class K, class V>
+class KVTMap {
+public:
+    using key_type = K;
+    using mapped_type = V;
+    using value_type = std::pair<const K, V>;
+    using node_type = KVTMapNode<K, V>;
+    using const_iterator = KVT_chain_iterator<node_type, value_type>;
+    using iterator = const_iterator;
+
+    constexpr KVTMap() noexcept = default;
+    KVTMap(const KVTMap&) = default;
+    KVTMap(KVTMap&&) noexcept = default;
+    ~KVTMap() = default;
+    // Both assignments take the source's pairs before releasing this map's own,
+    // so a source held inside this map (`m = m.find(k)->second.kids`) is never
+    // read after its release; a failed copy leaves this map as it was.
+    KVTMap& operator=(const KVTMap& x)
+    {
+        if (this != &x) {
+            core_set copy(x.pairs_);
+            pairs_ = std::move(copy);
+        }
+        return *this;
+    }
+    KVTMap& operator=(KVTMap&& x) noexcept
+    {
+        core_set taken(std::move(x.pairs_));
+        pairs_ = std::move(taken);
+        return *this;
+    }
+    // As if each pair were put in written order: {{1, a}, {2, b}, {1, c}}
+    // enumerates 2+>b, then 1+>c.
+    KVTMap(std::initializer_list<KVT_map_pair<K, V>> pairs)
+    {
+        for (const KVT_map_pair<K, V>& p : pairs) {
+            put(p.key, p.value);
+        }
+    }
+
+    // Gives `k` the value `v`: a new pair goes first; a present key keeps its
+    // place and takes a copy of `v`.
+    void put(const K& k, const V& v)
+    {
+        node_type* n = node_of(k);
+        if (n != nullptr) {
+            n->hd.second = v;
+            return;
+        }
+        pairs_.insert(new node_type(k, v));
+    }
+    // The same, moving `v` in.
+    void put(const K& k, V&& v)
+    {
+        node_type* n = node_of(k);
+        if (n != nullptr) {
+            n->hd.second = std::move(v);
+            return;
+        }
+        pairs_.insert(new node_type(k, std::move(v)));
+    }
+    // Removes the pair of `k`; whether there was one. The others keep their order.
+    bool erase(const K& k)
+    {
+        core_sn* before = nullptr;
+        for (core_sn* p = pairs_.first; p != nullptr; before = p, p = p->next) {
+            if (k == static_cast<node_type*>(p)->hd.first) {
+                if (before == nullptr) {
+                    pairs_.remove_first();
+                } else {
+                    pairs_.remove_next(before);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    // Removes, in one walk, every pair for which `drop(pair)` holds; the others
+    // keep their order. Returns how many went.
+    template <class Pred>
+    int erase_if(Pred&& drop)
+    {
+        const int before = pairs_.count;
+        core_sn* kept = nullptr;
+        core_sn* p = pairs_.first;
+        for (int i = pairs_.count; i > 0; --i) {
+            core_sn* following = p->next;
+            if (drop(static_cast<const value_type&>(static_cast<node_type*>(p)->hd))) {
+                if (kept == nullptr) {
+                    pairs_.remove_first();
+                } else {
+                    pairs_.remove_next(kept);
+                }
+            } else {
+                kept = p;
+            }
+            p = following;
+        }
+        return before - pairs_.count;
+    }
+    void clear() noexcept { pairs_.clear(); }
+
+    // A copy of the value of `k`; a key outside the domain is fatal.
+    V operator[](const K& k) const;
+    bool contains(const K& k) const { return node_of(k) != nullptr; }
+    // The pair of `k`, or end(): no copy, valid while the pair stays.
+    const_iterator find(const K& k) const { return const_iterator(node_of(k)); }
+    int size() const noexcept { return pairs_.count; }
+    bool empty() const noexcept { return pairs_.count == 0; }
+
+    const_iterator begin() const noexcept { return const_iterator(pairs_.first); }
+    const_iterator end() const noexcept { return const_iterator(); }
+
+    // The chain of pairs, for walks that need the nodes themselves.
+    const core_set& chain() const noexcept { return pairs_; }
+
+private:
+    // The node holding `k`, or null; `k` is the left operand of `==`, as the
+    // probe is in the set core's membership test.
+    node_type* node_of(const K& k) const
+    {
+        for (core_sn* p = pairs_.first; p != nullptr; p = p->next) {
+            node_type* n = static_cast<node_type*>(p);
+            if (k == n->hd.first) {
+                return n;
+            }
+        }
+        return nullptr;
+    }
+
+    core_set pairs_;
+};
+
+// "[k1+>v1,k2+>v2]" in enumeration order, "[]" when empty: the punctuation that
+// input_MapToken reads. Appended to `out`.
+template <class K, class V>
+void KVT_append_text(std::string& out, const KVTMap<K, V>& m)
+{
+    out += '[';
+    const char* separator = "";
+    for (const auto& p : m) {
+        out += separator;
+        KVT_append_text(out, p.first);
+        out += "+>";
+        KVT_append_text(out, p.second);
+        separator = ",";
+    }
+    out += ']';
+}
+
+template <class K, class V>
+std::string KVT_to_string(const KVTMap<K, V>& m)
+{
+    std::string r;
+    KVT_append_text(r, m);
+    return r;
+}
+
+template <class K, class V>
+V KVTMap<K, V>::operator[](const K& k) const
+{
+    const node_type* n = node_of(k);
+    if (n == nullptr) {
+        KVT_fail("Map " + KVT_to_string(*this) + " applied to non-key " + KVT_to_string(k));
+    }
+    return n->hd.second;
+}
+
+template <class K, class V>
+int card(const KVTMap<K, V>& m) noexcept
+{
+    return m.size();
+}
+
+// The keys, in the map's enumeration order. They are distinct, so they are
+// linked behind one another without a membership test, in linear time;
+// `count` follows every link, so a failed copy leaves a sound set to release.
+template <class K, class V>
+KVTSet<K> dom(const KVTMap<K, V>& m)
+{
+    KVTSet<K> s;
+    core_sn** tail = &s.first;
+    for (const auto& p : m) {
+        core_sn* e = new KVTSetNode<K>(p.first);
+        *tail = e;
+        tail = &e->next;
+        ++s.count;
+    }
+    return s;
+}
+
+// The values, each once, in the map's enumeration order: a value that several
+// keys have stands where it first appears. Inserting in enumeration order keeps
+// the first of equal values but reverses the order; inserting that set's
+// elements again restores it.
+template <class K, class V>
+KVTSet<V> rng(const KVTMap<K, V>& m)
+{
+    KVTSet<V> reversed;
+    for (const auto& p : m) {
+        reversed.insert(p.second);
+    }
+    KVTSet<V> r;
+    for (const V& v : reversed) {
+        r.insert(v);
+    }
+    return r;
+}
+
+// `m` with `n`'s pairs put into it, in `n`'s enumeration order: a key of both
+// keeps its place in `m` and takes `n`'s value, and the keys only `n` has come
+// first, in the reverse of `n`'s order. So the domain enumerates as the set
+// union `dom(m) + dom(n)` does.
+template <class K, class V>
+KVTMap<K, V> override(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+{
+    KVTMap<K, V> r(m);
+    for (const auto& p : n) {
+        r.put(p.first, p.second);
+    }
+    return r;
+}
+
+namespace KVT_impl {
+
+// A copy of `m` without the pairs whose key's membership in `s` equals `drop`,
+// the survivors in `m`'s order: one copy trimmed in place, as the set core's
+// intersection and difference are.
+template <class K, class V>
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool drop)
+{
+    if (s.count == 0 && !drop) {
+        return KVTMap<K, V>();
+    }
+    KVTMap<K, V> r(m);
+    if (s.count != 0) {
+        r.erase_if([&s, drop](const std::pair<const K, V>& p) { return s.contains(p.first) == drop; });
+    }
+    return r;
+}
+
+} // namespace KVT_impl
+
+// The pairs of `m` whose keys are in `s`, in `m`'s order.
+template <class K, class V>
+KVTMap<K, V> restrict_to(const KVTMap<K, V>& m, const KVTSet<K>& s)
+{
+    return KVT_impl::restricted(m, s, false);
+}
+
+// The pairs of `m` whose keys are not in `s`, in `m`'s order.
+template <class K, class V>
+KVTMap<K, V> restrict_by(const KVTMap<K, V>& m, const KVTSet<K>& s)
+{
+    return KVT_impl::restricted(m, s, true);
+}
+
+// Whether the two maps hold the same pairs, whatever their order: the same
+// number of keys, and each key of `m` in `n` with an equal value (`==` of V,
+// `m`'s value on the left).
+template <class K, class V>
+bool operator==(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+{
+    if (m.size() != n.size()) {
+        return false;
+    }
+    for (const auto& p : m) {
+        const auto q = n.find(p.first);
+        if (q == n.end() || !(p.second == q->second)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class K, class V>
+bool operator!=(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+{
+    return !(m == n);
+}
+
+namespace KVT_impl {
+
+template <class T, class = void>
+struct has_less : std::false_type {
+};
+template <class T>
+struct has_less<T, std::void_t<decltype(std::declval<const T&>() < std::declval<const T&>())>>
+    : std::true_type {
+};
+
+template <class T, class = void>
+struct has_hash : std::false_type {
+};
+template <class T>
+struct has_hash<T, std::void_t<decltype(std::hash<T>{}(std::declval<const T&>()))>> : std::true_type {
+};
+
+// The pairs of `m` ordered by key.
+template <class K, class V>
+std::vector<const std::pair<const K, V>*> by_key(const KVTMap<K, V>& m)
+{
+    std::vector<const std::pair<const K, V>*> r;
+    r.reserve(static_cast<std::size_t>(m.size()));
+    for (const auto& p : m) {
+        r.push_back(&p);
+    }
+    std::sort(r.begin(), r.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    return r;
+}
+
+// Spreads the bits of a hash, so that sums of hashes of pairs do not cancel.
+inline std::size_t mix(std::uint64_t x) noexcept
+{
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    x ^= x >> 31;
+    return static_cast<std::size_t>(x);
+}
+
+} // namespace KVT_impl
+
+// The order of std::map: the pairs taken in key order and compared
+// lexicographically, key before value; a map that is a proper prefix of the
+// other in that order comes first. It needs `<` on K and V, consistent with
+// their `==`, and it does not depend on the enumeration order. It sorts a
+// vector of pointers to the pairs of each map, so it may run out of memory.
+template <class K, class V,
+    std::enable_if_t<KVT_impl::has_less<K>::value && KVT_impl::has_less<V>::value, int> = 0>
+bool operator<(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+{
+    const auto a = KVT_impl::by_key(m);
+    const auto b = KVT_impl::by_key(n);
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](const auto* x, const auto* y) {
+            if (x->first < y->first) {
+                return true;
+            }
+            if (y->first < x->first) {
+                return false;
+            }
+            return x->second < y->second;
+        });
+}
+
+namespace KVT_impl {
+
+// The hash of a map whose keys and values have one: the sum of a mixed hash of
+// each pair, so the enumeration order takes no part and equal maps hash equal.
+template <class K, class V, bool = has_hash<K>::value&& has_hash<V>::value>
+struct map_hash {
+    std::size_t operator()(const KVTMap<K, V>& m) const
+    {
+        std::size_t h = mix(static_cast<std::uint64_t>(m.size()));
+        for (const auto& p : m) {
+            const std::uint64_t k = std::hash<K>{}(p.first);
+            const std::uint64_t v = std::hash<V>{}(p.second);
+            h += mix(mix(k) + v);
+        }
+        return h;
+    }
+};
+
+// Keys or values without a hash: the map has none either (std::hash stays
+// disabled, as it is for a type without one).
+template <class K, class V>
+struct map_hash<K, V, false> {
+    map_hash() = delete;
+    map_hash(const map_hash&) = delete;
+    map_hash& operator=(const map_hash&) = delete;
+    ~map_hash() = delete;
+};
+
+} // namespace KVT_impl
+
+namespace std {
+template <class K, class V>
+struct hash<KVTMap<K, V>> : KVT_impl::map_hash<K, V> {
+};
+} // namespace std
+
+// Map punctuation: "[", "]", "," and "+>".
 enum MapToken {
     mt_error = 0,
     mt_open_map = 1,

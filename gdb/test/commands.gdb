@@ -34,4 +34,11 @@ print rec
 print list
 set print pretty off
 print/r ch
+print map
+print no_map
+print map_of_lists
+print maps
+set print elements 1
+print map
+set print elements 200
 set logging enabled off

@@ -9,4 +9,5 @@ print list
 print rec
 print records
 print tuple
+print map_of_lists
 set logging enabled off

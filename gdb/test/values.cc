@@ -36,7 +36,11 @@ int main()
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
     const KVTList<KVTList<int>> lists(list, KVTList<KVTList<int>>(none, KVTList<KVTList<int>>()));
+    const KVTMap<int, int> map{{1, 10}, {2, 20}};
+    const KVTMap<int, int> no_map;
+    const KVTMap<KVT_string, KVTList<int>> map_of_lists{{KVT_string(std::string("x")), list}};
+    const KVTList<KVTMap<int, int>> maps(map, KVTList<KVTMap<int, int>>(no_map, KVTList<KVTMap<int, int>>()));
     kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
-        &records, &tuple, &chars, &lists});
+        &records, &tuple, &chars, &lists, &map, &no_map, &map_of_lists, &maps});
     return len(list) + len(text);
 }
