@@ -6,6 +6,7 @@
 #include "core/KVT_list.cc"
 #include "core/KVT_map.cc"
 #include "core/KVT_prod.cc"
+#include "core/KVT_read.cc"
 #include "core/KVT_set.cc"
 #include "core/KVT_text.cc"
 #include "core/core_KVT.cc"

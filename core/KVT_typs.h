@@ -7,6 +7,7 @@
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_prod.h"
+#include "core/KVT_read.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "core/core_KVT.h"

@@ -1,0 +1,377 @@
+// Readers of numbers, truth values, characters and texts, and the helpers of the container readers.
+#include "core/KVT_read.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <streambuf>
+#include <system_error>
+
+namespace KVT_impl {
+namespace {
+
+using traits = std::char_traits<char>;
+constexpr int eof = traits::eof();
+
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_name_char(int c)
+{
+    return is_letter(c) || is_digit(c) || c == '_' || c == '\'' || c == '`';
+}
+constexpr bool is_hex_digit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// Runs `read` on the stream buffer behind a sentry that skips blanks as `>>`
+// does. `read` looks at characters with sgetc and takes them with snextc, so
+// the character that ends a value stays unread; it returns whether the value
+// was stored, and `at_end` says whether the input ended where it stopped
+// (eofbit, as `>>` sets it). A stream buffer that throws leaves badbit, and
+// the exception goes on when the stream's mask asks for badbit.
+template <class Read>
+bool scan(std::istream& s, Read&& read)
+{
+    const std::istream::sentry ok(s);
+    if (!ok) {
+        return false;
+    }
+    bool at_end = false;
+    bool stored = false;
+    try {
+        stored = read(*s.rdbuf(), at_end);
+    } catch (...) {
+        const bool rethrow = (s.exceptions() & std::ios_base::badbit) != 0;
+        try {
+            s.setstate(std::ios_base::badbit);
+        } catch (...) {
+            // The mask asked for another bit: the stream's own reads swallow that too.
+        }
+        if (rethrow) {
+            throw;
+        }
+        return false;
+    }
+    if (at_end) {
+        s.setstate(std::ios_base::eofbit);
+    }
+    return stored;
+}
+
+template <class T>
+bool read_integer(std::istream& s, T& v)
+{
+    using limits = std::numeric_limits<T>;
+    using wide = unsigned long long;
+    const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        int c = sb.sgetc();
+        const bool negative = c == '-';
+        if (negative) {
+            c = sb.snextc();
+        }
+        if (!is_digit(c)) {
+            at_end = c == eof;
+            return false;
+        }
+        // The whole numeral is read, also when it is too long for any type.
+        wide magnitude = 0;
+        bool too_large = false;
+        for (; is_digit(c); c = sb.snextc()) {
+            const auto d = static_cast<wide>(c - '0');
+            if (magnitude > (std::numeric_limits<wide>::max() - d) / 10) {
+                too_large = true;
+            } else {
+                magnitude = magnitude * 10 + d;
+            }
+        }
+        at_end = c == eof;
+        if (too_large) {
+            return false;
+        }
+        if (!negative) {
+            if (magnitude > static_cast<wide>(limits::max())) {
+                return false;
+            }
+            v = static_cast<T>(magnitude);
+            return true;
+        }
+        if (magnitude == 0) {
+            v = 0;
+            return true;
+        }
+        // -magnitude without overflow: the smallest value has no positive counterpart.
+        const wide largest_negated = limits::is_signed ? static_cast<wide>(-(limits::min() + 1)) + 1 : 0;
+        if (magnitude > largest_negated) {
+            return false;
+        }
+        v = static_cast<T>(-static_cast<long long>(magnitude - 1) - 1);
+        return true;
+    });
+    return stored || refuse(s);
+}
+
+// Appends a run of decimal digits to `out` and returns the character after it.
+int take_digits(std::streambuf& sb, int c, std::string& out)
+{
+    for (; is_digit(c); c = sb.snextc()) {
+        out += static_cast<char>(c);
+    }
+    return c;
+}
+
+// The real that `text` (a numeral of the form read above) stands for; false
+// when it is beyond the type's range. A float is parsed as a double and
+// rounded once, so that the forms of float subnormals read back too.
+bool parse_real(const std::string& text, double& v)
+{
+    const char* const end = text.data() + text.size();
+    const std::from_chars_result got = std::from_chars(text.data(), end, v);
+    return got.ec == std::errc() && got.ptr == end;
+}
+
+bool parse_real(const std::string& text, long double& v)
+{
+    const char* const end = text.data() + text.size();
+    const std::from_chars_result got = std::from_chars(text.data(), end, v);
+    return got.ec == std::errc() && got.ptr == end;
+}
+
+bool parse_real(const std::string& text, float& v)
+{
+    double d = 0;
+    if (!parse_real(text, d) || std::fabs(d) > std::numeric_limits<float>::max()) {
+        return false;
+    }
+    v = static_cast<float>(d);
+    return true;
+}
+
+template <class T>
+bool read_real(std::istream& s, T& v)
+{
+    const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        std::string text;
+        int c = sb.sgetc();
+        const bool negative = c == '-';
+        if (negative) {
+            text += '-';
+            c = sb.snextc();
+        }
+        if (c == 'I' || c == 'N') {
+            // INF or NAN, as "%#G" prints them, and no further letter.
+            const char* word = c == 'I' ? "INF" : "NAN";
+            for (const char* w = word; *w != 0; ++w, c = sb.snextc()) {
+                if (c != *w) {
+                    at_end = c == eof;
+                    return false;
+                }
+            }
+            at_end = c == eof;
+            if (is_name_char(c)) {
+                return false;
+            }
+            const T magnitude
+                = *word == 'I' ? std::numeric_limits<T>::infinity() : std::numeric_limits<T>::quiet_NaN();
+            v = negative ? -magnitude : magnitude;
+            return true;
+        }
+        if (!is_digit(c)) {
+            at_end = c == eof;
+            return false;
+        }
+        c = take_digits(sb, c, text);
+        if (c == '.') {
+            text += '.';
+            c = take_digits(sb, sb.snextc(), text);
+        }
+        if (c == 'E' || c == 'e') {
+            text += 'E';
+            c = sb.snextc();
+            if (c == '+' || c == '-') {
+                text += static_cast<char>(c);
+                c = sb.snextc();
+            }
+            if (!is_digit(c)) {
+                at_end = c == eof;
+                return false;
+            }
+            c = take_digits(sb, c, text);
+        }
+        at_end = c == eof;
+        T r{};
+        if (!parse_real(text, r)) {
+            return false;
+        }
+        v = r;
+        return true;
+    });
+    return stored || refuse(s);
+}
+
+// The code of an escaped character after its backslash, or -1.
+int escaped(int c)
+{
+    switch (c) {
+    case 'a': return 7;
+    case 'b': return 8;
+    case 't': return 9;
+    case 'n': return 10;
+    case 'v': return 11;
+    case 'f': return 12;
+    case 'r': return 13;
+    case '"': return 34;
+    case '\'': return 39;
+    case '?': return 63;
+    case '\\': return 92;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+bool refuse(std::istream& s)
+{
+    s.setstate(std::ios_base::failbit);
+    return false;
+}
+
+int peek_after_blanks(std::istream& s)
+{
+    int c = eof;
+    scan(s, [&c](std::streambuf& sb, bool& at_end) {
+        c = sb.sgetc();
+        at_end = c == eof;
+        return true;
+    });
+    return c;
+}
+
+bool read_punct(std::istream& s, KVT_input_token_type want)
+{
+    KVT_input_token_type t = it_error;
+    KVT_input_token(s, t);
+    return t == want;
+}
+
+bool read_cons(std::istream& s, const char* name)
+{
+    if (*name == 0) {
+        return true;
+    }
+    KVT_input_token_type t = it_error;
+    KVT_input_cons(s, t, name);
+    return t == it_name;
+}
+
+namespace {
+
+bool read_truth(std::istream& s, bool& v)
+{
+    const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        // The name that starts here, up to one character longer than "false".
+        char word[7] = {};
+        int n = 0;
+        int c = sb.sgetc();
+        for (; n < 6 && is_name_char(c); c = sb.snextc()) {
+            word[n++] = static_cast<char>(c);
+        }
+        at_end = c == eof;
+        if (is_name_char(c)) {
+            return false;
+        }
+        if (KVT_streq(word, "true") || KVT_streq(word, "false")) {
+            v = word[0] == 't';
+            return true;
+        }
+        return false;
+    });
+    return stored || refuse(s);
+}
+
+bool read_character(std::istream& s, char& v)
+{
+    const bool stored = scan(s, [&s, &v](std::streambuf& sb, bool& at_end) {
+        if (sb.sgetc() != '\'') {
+            return false;
+        }
+        int c = sb.snextc();
+        if (c == eof || c == '\'') {
+            at_end = c == eof;
+            return false;
+        }
+        char r = static_cast<char>(c);
+        if (c == '\\') {
+            c = sb.snextc();
+            const int e = escaped(c);
+            // The digit readers leave the character after the digits unread.
+            if (e >= 0) {
+                r = static_cast<char>(e);
+                c = sb.snextc();
+            } else if (is_digit(c)) {
+                r = KVT_get_oct(s);
+                c = sb.sgetc();
+            } else if (c == 'x' && is_hex_digit(sb.snextc())) {
+                r = KVT_get_hex(s);
+                c = sb.sgetc();
+            } else {
+                at_end = sb.sgetc() == eof;
+                return false;
+            }
+        } else {
+            c = sb.snextc();
+        }
+        if (c != '\'') {
+            at_end = c == eof;
+            return false;
+        }
+        sb.sbumpc();
+        v = r;
+        return true;
+    });
+    return stored || refuse(s);
+}
+
+bool read_text(std::istream& s, std::string& v)
+{
+    std::string r;
+    const bool stored = scan(s, [&r](std::streambuf& sb, bool& at_end) {
+        if (sb.sgetc() != '"') {
+            return false;
+        }
+        int c = sb.snextc();
+        for (; c != eof && c != '"'; c = sb.snextc()) {
+            r += static_cast<char>(c);
+        }
+        if (c == eof) {
+            at_end = true;
+            return false;
+        }
+        sb.sbumpc();
+        return true;
+    });
+    if (!stored) {
+        return refuse(s);
+    }
+    v = std::move(r);
+    return true;
+}
+
+} // namespace
+} // namespace KVT_impl
+
+bool KVT_read(std::istream& s, bool& v) { return KVT_impl::read_truth(s, v); }
+bool KVT_read(std::istream& s, char& v) { return KVT_impl::read_character(s, v); }
+bool KVT_read(std::istream& s, KVT_char& v) { return KVT_impl::read_character(s, v.KVT_f1); }
+bool KVT_read(std::istream& s, KVT_string& v) { return KVT_impl::read_text(s, v.KVT_f1); }
+
+bool KVT_read(std::istream& s, signed char& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, unsigned char& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, short& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, unsigned short& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, int& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, unsigned& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, long& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, unsigned long& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, long long& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, unsigned long long& v) { return KVT_impl::read_integer(s, v); }
+bool KVT_read(std::istream& s, float& v) { return KVT_impl::read_real(s, v); }
+bool KVT_read(std::istream& s, double& v) { return KVT_impl::read_real(s, v); }
+bool KVT_read(std::istream& s, long double& v) { return KVT_impl::read_real(s, v); }

@@ -1,0 +1,351 @@
+// Readers of whole values in their text forms, and the stream operators of the runtime's class types.
+#ifndef KVT_READ_H
+#define KVT_READ_H
+
+#include <istream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/KVT_list.h"
+#include "core/KVT_prod.h"
+#include "core/KVT_set.h"
+#include "core/KVT_text.h"
+#include "core/core_io.h"
+
+// bool KVT_read(std::istream& s, T& v) reads one value of type T in the text
+// form that KVT_to_string gives it. It skips blanks before the value (those of
+// the stream's locale, while skipws is set, as `>>` does) and between the
+// tokens of a list, set or record, never inside a number, character or text.
+//
+// On success it stores the value in `v`, leaves the stream just after the
+// value's last character (at the end of input: eofbit, never failbit) and
+// returns true. On malformed input it sets failbit, returns false and leaves
+// `v` as it was; every node and element made on the way is released. The
+// characters up to the one that decided the refusal stay consumed.
+//
+// What reads back: reading the text form of a value gives a value that is
+// `==` to it and prints the same; a set reads back in the same enumeration
+// order ({3,2,1} is the set that prints {3,2,1}). The exceptions:
+// - a real reads back as the value its six significant digits show; INF,
+//   -INF, NAN and -NAN read back as printed;
+// - a text's form ends at the first `"` after the opening one, since nothing
+//   in it is escaped. So a text holding `"` does not read back as itself: the
+//   read either fails (the rest of the form no longer fits) or gives texts
+//   without `"` that print the same (<."a","b".> is also the form of the list
+//   holding the one text a","b, and reads as the list of the texts a and b);
+// - a record whose constructor name is not one token name (letters, digits,
+//   `_`, `'` and the backquote, not starting with a digit) never reads back.
+//
+// The forms read, and the refusals beside those of the syntax:
+// - integers of every width: an optional "-" and decimal digits; refused when
+//   out of the type's range. signed char and unsigned char are integers; a
+//   plain char is a character;
+// - float, double, long double: what "%#G" prints ("-2.50000", "1.23457E+06",
+//   "123456."), also without the point ("5"); "INF", "-INF", "NAN", "-NAN";
+//   refused when the value is beyond the type's range;
+// - bool: "true" or "false", not followed by a name character;
+// - char, KVT_char: "'", one character or a backslash pair as KVT_escape_char
+//   gives them (\a \b \t \n \v \f \r \" \' \? \\), "'"; also, as in literals,
+//   \ followed by decimal digits (octal) or by x and hexadecimal digits. Every
+//   one of the 256 codes' printed forms reads back;
+// - KVT_string: `"`, any characters but `"`, `"`; refused when unterminated;
+// - KVTList<T>: "<." items separated by "," ".>", each read as a T; refused on
+//   a missing or doubled separator, an unterminated list, a wrong element and
+//   a set form;
+// - KVTSet<T>: "{" items separated by "," "}", linked in written order, so the
+//   set enumerates them as written; refused also on a repeated element (no set
+//   prints one);
+// - KVTProduct3<T1, T2, T3, name>: the name (nothing for the empty name of
+//   tuples), "(", three fields separated by ",", ")"; refused on another name
+//   and on a wrong number of fields.
+// Any nesting of these reads, each element through KVT_read of its type. A
+// module gives its own type a reader by defining
+// `bool KVT_read(std::istream&, MyType&)` beside the type, found by
+// argument-dependent lookup as its KVT_to_string is; a module's non-template
+// reader for one of its record or list types (a typedef) replaces the
+// generic one for that type, inside other values too.
+
+bool KVT_read(std::istream& s, bool& v);
+bool KVT_read(std::istream& s, char& v);
+bool KVT_read(std::istream& s, signed char& v);
+bool KVT_read(std::istream& s, unsigned char& v);
+bool KVT_read(std::istream& s, short& v);
+bool KVT_read(std::istream& s, unsigned short& v);
+bool KVT_read(std::istream& s, int& v);
+bool KVT_read(std::istream& s, unsigned& v);
+bool KVT_read(std::istream& s, long& v);
+bool KVT_read(std::istream& s, unsigned long& v);
+bool KVT_read(std::istream& s, long long& v);
+bool KVT_read(std::istream& s, unsigned long long& v);
+bool KVT_read(std::istream& s, float& v);
+bool KVT_read(std::istream& s, double& v);
+bool KVT_read(std::istream& s, long double& v);
+bool KVT_read(std::istream& s, KVT_char& v);
+bool KVT_read(std::istream& s, KVT_string& v);
+
+template <class T>
+bool KVT_read(std::istream& s, KVTList<T>& v);
+template <class T>
+bool KVT_read(std::istream& s, KVTSet<T>& v);
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+bool KVT_read(std::istream& s, KVTProduct3<T1, T2, T3, NameFun>& v);
+
+// One value of type T in the whole of `text`, with blanks allowed around it
+// and nothing else; otherwise false and `v` unchanged. T needs default
+// construction and move assignment.
+template <class T>
+bool KVT_from_string(const std::string& text, T& v);
+
+namespace KVT_impl {
+
+// The punctuation of a bracketed sequence, as one token reader classifies it.
+enum class seq_token { open, separator, close, error };
+
+// Reads a bracketed sequence: the opening token, then either the closing
+// token at once or items separated by single separators and ended by the
+// closing token. `punct(s)` reads one punctuation token and returns its
+// seq_token. `close_first` is the first character of the closing token: after
+// the opening token the next character (blanks skipped) is looked at, not
+// read, to tell an empty sequence from a full one, so no item's form may
+// begin with it. `item(s)` reads one item and returns whether it could.
+// Returns false, with failbit set, as soon as something does not fit; the
+// caller keeps what the items built only when it returns true. This is the
+// shape of the list ("<." "," ".>"), set ("{" "," "}") and map ("[" "," "]")
+// forms.
+template <class Punct, class Item>
+bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item);
+
+// Sets failbit (which may throw, as the stream's exception mask says) and returns false.
+bool refuse(std::istream& s);
+
+} // namespace KVT_impl
+
+// The text forms on streams: `std::cout << l` writes KVT_to_string(l), and
+// `std::cin >> l` reads with KVT_read (failbit on malformed input). These are
+// templates, so a module's own operator for one of its types is chosen
+// before them.
+template <class T>
+std::ostream& operator<<(std::ostream& o, const KVTList<T>& v);
+template <class T>
+std::istream& operator>>(std::istream& i, KVTList<T>& v);
+template <class T>
+std::ostream& operator<<(std::ostream& o, const KVTSet<T>& v);
+template <class T>
+std::istream& operator>>(std::istream& i, KVTSet<T>& v);
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+std::ostream& operator<<(std::ostream& o, const KVTProduct3<T1, T2, T3, NameFun>& v);
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+std::istream& operator>>(std::istream& i, KVTProduct3<T1, T2, T3, NameFun>& v);
+// Texts and characters: "t" and 'c', as their KVT_to_string.
+template <class V,
+    std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int> = 0>
+std::ostream& operator<<(std::ostream& o, const V& v);
+template <class V,
+    std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int> = 0>
+std::istream& operator>>(std::istream& i, V& v);
+
+// Definitions.
+
+namespace KVT_impl {
+
+// The element walk of a list or set finds `x` by `x == e`, the probe on the
+// left as the set core's membership has it.
+template <class T, class Range>
+bool holds(const Range& r, const T& x)
+{
+    for (const auto& e : r) { // NOLINT(readability-use-anyofallof)
+        if (x == e) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Skips blanks as `>>` does and returns the next character, unread, or
+// traits::eof() (with eofbit and failbit set) when there is none.
+int peek_after_blanks(std::istream& s);
+
+template <class Punct, class Item>
+bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item)
+{
+    if (punct(s) != seq_token::open) {
+        return refuse(s);
+    }
+    const int c = peek_after_blanks(s);
+    if (c == std::char_traits<char>::eof()) {
+        return refuse(s);
+    }
+    if (c == static_cast<unsigned char>(close_first)) {
+        return punct(s) == seq_token::close || refuse(s);
+    }
+    for (;;) {
+        if (!item(s)) {
+            return refuse(s);
+        }
+        switch (punct(s)) {
+        case seq_token::separator: break;
+        case seq_token::close: return true;
+        default: return refuse(s);
+        }
+    }
+}
+
+inline seq_token list_punct(std::istream& s)
+{
+    ListToken t = lt_error;
+    input_ListToken(s, t);
+    switch (t) {
+    case lt_open_list: return seq_token::open;
+    case lt_close_list: return seq_token::close;
+    case lt_enumeration_separator: return seq_token::separator;
+    default: return seq_token::error;
+    }
+}
+
+inline seq_token set_punct(std::istream& s)
+{
+    SetToken t = st_error;
+    input_SetToken(s, t);
+    switch (t) {
+    case st_open_set: return seq_token::open;
+    case st_close_set: return seq_token::close;
+    case st_enumeration_separator: return seq_token::separator;
+    default: return seq_token::error;
+    }
+}
+
+// Reads the product punctuation token `want`.
+bool read_punct(std::istream& s, KVT_input_token_type want);
+// Reads the constructor name `name`; the empty name of tuples reads nothing.
+bool read_cons(std::istream& s, const char* name);
+
+} // namespace KVT_impl
+
+// The nodes are linked at the back as the items come, so the list keeps the
+// written order; when a read fails, `r` releases the ones made so far.
+template <class T>
+bool KVT_read(std::istream& s, KVTList<T>& v)
+{
+    KVTList<T> r;
+    core_ln** tail = &r.first;
+    const auto item = [&tail](std::istream& is) {
+        T x;
+        if (!KVT_read(is, x)) {
+            return false;
+        }
+        *tail = new KVTListNode<T>(x);
+        tail = &(*tail)->next;
+        return true;
+    };
+    if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
+        return false;
+    }
+    v = std::move(r);
+    return true;
+}
+
+// The same at the back of the set's chain, with `count` kept up with every
+// link so that `r` releases a sound chain when a read fails.
+template <class T>
+bool KVT_read(std::istream& s, KVTSet<T>& v)
+{
+    KVTSet<T> r;
+    core_sn** tail = &r.first;
+    const auto item = [&r, &tail](std::istream& is) {
+        T x;
+        if (!KVT_read(is, x) || KVT_impl::holds(r, x)) {
+            return false;
+        }
+        *tail = new KVTSetNode<T>(x);
+        tail = &(*tail)->next;
+        ++r.count;
+        return true;
+    };
+    if (!KVT_impl::read_sequence(s, KVT_impl::set_punct, '}', item)) {
+        return false;
+    }
+    v = std::move(r);
+    return true;
+}
+
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+bool KVT_read(std::istream& s, KVTProduct3<T1, T2, T3, NameFun>& v)
+{
+    using KVT_impl::read_punct;
+    KVTProduct3<T1, T2, T3, NameFun> r;
+    const bool ok = KVT_impl::read_cons(s, NameFun()) && read_punct(s, it_open_paren) && KVT_read(s, r.KVT_f1)
+        && read_punct(s, it_comma) && KVT_read(s, r.KVT_f2) && read_punct(s, it_comma)
+        && KVT_read(s, r.KVT_f3) && read_punct(s, it_close_paren);
+    if (!ok) {
+        return KVT_impl::refuse(s);
+    }
+    v = std::move(r);
+    return true;
+}
+
+template <class T>
+bool KVT_from_string(const std::string& text, T& v)
+{
+    std::istringstream s(text);
+    T r;
+    if (!KVT_read(s, r)) {
+        return false;
+    }
+    if (KVT_impl::peek_after_blanks(s) != std::char_traits<char>::eof()) {
+        return false;
+    }
+    v = std::move(r);
+    return true;
+}
+
+template <class T>
+std::ostream& operator<<(std::ostream& o, const KVTList<T>& v)
+{
+    return o << KVT_to_string(v);
+}
+template <class T>
+std::istream& operator>>(std::istream& i, KVTList<T>& v)
+{
+    KVT_read(i, v);
+    return i;
+}
+template <class T>
+std::ostream& operator<<(std::ostream& o, const KVTSet<T>& v)
+{
+    return o << KVT_to_string(v);
+}
+template <class T>
+std::istream& operator>>(std::istream& i, KVTSet<T>& v)
+{
+    KVT_read(i, v);
+    return i;
+}
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+std::ostream& operator<<(std::ostream& o, const KVTProduct3<T1, T2, T3, NameFun>& v)
+{
+    return o << KVT_to_string(v);
+}
+template <class T1, class T2, class T3, KVT_cons_fun NameFun>
+std::istream& operator>>(std::istream& i, KVTProduct3<T1, T2, T3, NameFun>& v)
+{
+    KVT_read(i, v);
+    return i;
+}
+template <class V,
+    std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int>>
+std::ostream& operator<<(std::ostream& o, const V& v)
+{
+    return o << KVT_to_string(v);
+}
+template <class V,
+    std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int>>
+std::istream& operator>>(std::istream& i, V& v)
+{
+    KVT_read(i, v);
+    return i;
+}
+
+#endif
