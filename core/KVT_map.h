@@ -9,12 +9,14 @@
 #include <functional>
 #include <initializer_list>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/KVT_iter.h"
+#include "core/KVT_read.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
@@ -33,6 +35,13 @@ public:
     core_sn* cp() override { return new KVTMapNode(hd); }
     void del() override { delete this; }
 };
+
+template <class K, class V>
+class KVTMap;
+
+// Reads a map in its text form; see the definition below.
+template <class K, class V>
+bool KVT_read(std::istream& s, KVTMap<K, V>& v);
 
 // One pair of a brace list, `{key, value}`. Each part is made directly from
 // what is written, so `{1, "a"}` gives a KVT_string value from the literal.
@@ -176,6 +185,10 @@ public:
     const core_set& chain() const noexcept { return pairs_; }
 
 private:
+    // The reader links the pairs it reads at the back of the chain.
+    template <class K2, class V2>
+    friend bool KVT_read(std::istream& s, KVTMap<K2, V2>& v);
+
     // The node holding `k`, or null; `k` is the left operand of `==`, as the
     // probe is in the set core's membership test.
     node_type* node_of(const K& k) const
@@ -452,5 +465,73 @@ enum MapToken {
 };
 
 void input_MapToken(std::istream& s, MapToken& t);
+
+namespace KVT_impl {
+
+inline seq_token map_sequence_punct(std::istream& s)
+{
+    MapToken t = mt_error;
+    input_MapToken(s, t);
+    switch (t) {
+    case mt_open_map: return seq_token::open;
+    case mt_close_map: return seq_token::close;
+    case mt_enumeration_separator: return seq_token::separator;
+    default: return seq_token::error;
+    }
+}
+
+} // namespace KVT_impl
+
+// Reads "[k1+>v1,k2+>v2]" (blanks allowed between the tokens, and between the
+// "+" and ">" of "+>"), each key through KVT_read of K and each value through
+// KVT_read of V. The pairs are linked at the back of the chain as they come,
+// so the map enumerates them as written and reads back from its own form as
+// the map that prints it. Refused, as KVT_read refuses (failbit, `v` as it
+// was, nothing kept), on a repeated key (no map prints one), a missing "+>",
+// a missing or doubled ",", an unterminated map, and a key or value that does
+// not read.
+template <class K, class V>
+bool KVT_read(std::istream& s, KVTMap<K, V>& v)
+{
+    KVTMap<K, V> r;
+    core_sn** tail = &r.pairs_.first;
+    const auto item = [&r, &tail](std::istream& is) {
+        K k;
+        if (!KVT_read(is, k) || r.contains(k)) {
+            return false;
+        }
+        MapToken t = mt_error;
+        input_MapToken(is, t);
+        V x;
+        if (t != mt_maps_to || !KVT_read(is, x)) {
+            return false;
+        }
+        core_sn* e = new KVTMapNode<K, V>(k, std::move(x));
+        *tail = e;
+        tail = &e->next;
+        ++r.pairs_.count;
+        return true;
+    };
+    if (!KVT_impl::read_sequence(s, KVT_impl::map_sequence_punct, ']', item)) {
+        return false;
+    }
+    v = std::move(r);
+    return true;
+}
+
+// A map on streams: `std::cout << m` writes its text form, `std::cin >> m`
+// reads it with KVT_read. Templates, so that a module's own operator wins.
+template <class K, class V>
+std::ostream& operator<<(std::ostream& o, const KVTMap<K, V>& m)
+{
+    return o << KVT_to_string(m);
+}
+
+template <class K, class V>
+std::istream& operator>>(std::istream& i, KVTMap<K, V>& m)
+{
+    KVT_read(i, m);
+    return i;
+}
 
 #endif

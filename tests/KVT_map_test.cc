@@ -9,6 +9,7 @@
 #include <iterator>
 #include <new>
 #include <set>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <unordered_set>
@@ -19,6 +20,7 @@
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_prod.h"
+#include "core/KVT_read.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counted.h"
@@ -406,6 +408,89 @@ TEST_F(MapTest, OrderComparesThePairsInKeyOrder)
     }
     const std::set<IntMap> s{IntMap{{2, 2}, {1, 1}}, IntMap{{1, 1}, {2, 2}}, IntMap()};
     EXPECT_EQ(s.size(), 2U);
+}
+
+TEST_F(MapTest, TheTextFormReadsBackAsTheMapThatPrintsIt)
+{
+    const std::string forms[] = {"[]", "[1+>10]", "[2+>20,1+>10]", "[-3+>0,7+>-7,0+>3]"};
+    for (const std::string& f : forms) {
+        IntMap m{{99, 99}};
+        EXPECT_TRUE(KVT_from_string(f, m)) << f;
+        EXPECT_EQ(KVT_to_string(m), f);
+    }
+    const std::string nested[] = {
+        "[\"x\"+><.1,2.>,\"\"+><..>]",
+        "<.[2+>20,1+>10],[].>",
+        "{[2+>20,1+>10],[]}",
+        "[2+>[],1+>[2+>20,1+>10]]",
+    };
+    KVTMap<KVT_string, KVTList<int>> lists;
+    EXPECT_TRUE(KVT_from_string(nested[0], lists));
+    EXPECT_EQ(KVT_to_string(lists), nested[0]);
+    KVTList<IntMap> list_of_maps;
+    EXPECT_TRUE(KVT_from_string(nested[1], list_of_maps));
+    EXPECT_EQ(KVT_to_string(list_of_maps), nested[1]);
+    KVTSet<IntMap> set_of_maps;
+    EXPECT_TRUE(KVT_from_string(nested[2], set_of_maps));
+    EXPECT_EQ(KVT_to_string(set_of_maps), nested[2]);
+    KVTMap<int, IntMap> map_of_maps;
+    EXPECT_TRUE(KVT_from_string(nested[3], map_of_maps));
+    EXPECT_EQ(KVT_to_string(map_of_maps), nested[3]);
+
+    // Blanks between the tokens, and the stream left just after the map.
+    std::istringstream in(" [ 2 +\n> 20 ,1+>10 ]+>");
+    IntMap m;
+    EXPECT_TRUE(KVT_read(in, m));
+    EXPECT_EQ(m, (IntMap{{1, 10}, {2, 20}}));
+    EXPECT_EQ(KVT_to_string(m), "[2+>20,1+>10]");
+    EXPECT_EQ(in.get(), '+');
+
+    std::ostringstream out;
+    out << m << IntMap();
+    EXPECT_EQ(out.str(), "[2+>20,1+>10][]");
+    std::istringstream back(out.str());
+    IntMap a;
+    IntMap b{{1, 1}};
+    EXPECT_TRUE(back >> a >> b);
+    EXPECT_EQ(KVT_to_string(a) + KVT_to_string(b), "[2+>20,1+>10][]");
+}
+
+TEST_F(MapTest, MalformedMapsAreRefusedAndLeaveTheTargetAlone)
+{
+    const char* refused[] = {
+        "[1+>10,1+>11]", // repeated key
+        "[1+>10,2+>20,1+>10]",
+        "[1+>10", // unterminated
+        "[1+>10,",
+        "[",
+        "[1,10]", // missing +>
+        "[1 10]",
+        "[1+10]",
+        "[1+>]",
+        "[+>1]",
+        "[,]",
+        "[1+>10,,2+>20]",
+        "[1+>10 2+>20]",
+        "[1+>x]",
+        "{1}", // other forms
+        "<.1.>",
+        "",
+        "]",
+    };
+    const long blocks = heap::balance();
+    for (const char* f : refused) {
+        KVTMap<int, KVTList<int>> m{{5, KVTList<int>{5}}};
+        std::istringstream in(f);
+        EXPECT_FALSE(KVT_read(in, m)) << f;
+        EXPECT_TRUE(in.fail()) << f;
+        EXPECT_EQ(KVT_to_string(m), "[5+><.5.>]") << f;
+    }
+    EXPECT_EQ(heap::balance(), blocks);
+    KVTMap<KVT_string, int> texts;
+    EXPECT_FALSE(KVT_from_string("[\"a\"+>1,\"a\"+>2]", texts));
+    EXPECT_FALSE(KVT_from_string("[\"a+>1]", texts));
+    EXPECT_FALSE(KVT_from_string("[\"a\"+>1] x", texts));
+    EXPECT_TRUE(texts.empty());
 }
 
 const char* KVT_mk_Price_fun() { return "mk_Price"; }
