@@ -30,7 +30,7 @@ public:
 
     KVTMapNode(const K& k, const V& v) : hd(k, v) {}
     KVTMapNode(const K& k, V&& v) : hd(k, std::move(v)) {}
-    explicit KVTMapNode(const std::pair<const K, V>& p) : hd(p) {}
+    explicit KVTMapNode(const std::pair<const K, V>& p) : hd(p) {} // NOLINT(modernize-pass-by-value)
     bool eq(core_sn* y) const override { return hd.first == static_cast<KVTMapNode*>(y)->hd.first; }
     core_sn* cp() override { return new KVTMapNode(hd); }
     void del() override { delete this; }
@@ -194,7 +194,7 @@ private:
     node_type* node_of(const K& k) const
     {
         for (core_sn* p = pairs_.first; p != nullptr; p = p->next) {
-            node_type* n = static_cast<node_type*>(p);
+            auto* n = static_cast<node_type*>(p);
             if (k == n->hd.first) {
                 return n;
             }
@@ -338,7 +338,7 @@ bool operator==(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
     if (m.size() != n.size()) {
         return false;
     }
-    for (const auto& p : m) {
+    for (const auto& p : m) { // NOLINT(readability-use-anyofallof)
         const auto q = n.find(p.first);
         if (q == n.end() || !(p.second == q->second)) {
             return false;

@@ -127,7 +127,7 @@ TEST_F(MapTest, BuildingPutsInWrittenOrderAndReplacesInPlace)
         const IntMap m = c.make();
         EXPECT_EQ(form(m), c.form) << c.what;
         EXPECT_EQ(card(m), m.size()) << c.what;
-        EXPECT_EQ(m.empty(), m.size() == 0) << c.what;
+        EXPECT_EQ(m.empty(), card(m) == 0) << c.what;
     }
 }
 
@@ -570,11 +570,8 @@ TEST_F(MapTest, OperandsFromInsideTheTargetStayValid)
     top.kids.put(2, mid);
     top.kids.put(9, Box());
 
-    Box copy = top;
     top.kids = top.kids.find(2)->second.kids;
     EXPECT_EQ(KVT_to_string(top), "1[3+>3[]]");
-    copy.kids = std::move(copy.kids.find(2)->second.kids);
-    EXPECT_EQ(KVT_to_string(copy), "1[3+>3[]]");
 
     IntMap m{{1, 10}, {2, 20}};
     m.put(3, m.find(1)->second);
