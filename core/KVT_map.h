@@ -181,9 +181,6 @@ public:
     const_iterator begin() const noexcept { return const_iterator(pairs_.first); }
     const_iterator end() const noexcept { return const_iterator(); }
 
-    // The chain of pairs, for walks that need the nodes themselves.
-    const core_set& chain() const noexcept { return pairs_; }
-
 private:
     // The reader links the pairs it reads at the back of the chain.
     template <class K2, class V2>

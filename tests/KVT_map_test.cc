@@ -133,8 +133,8 @@ TEST_F(MapTest, BuildingPutsInWrittenOrderAndReplacesInPlace)
 
 TEST_F(MapTest, ABraceListTakesTextsFromWhatIsWritten)
 {
-    const KVTMap<int, KVT_string> m{{1, std::string("a")}, {2, text("b")}};
-    EXPECT_EQ(form(m), "[2+>\"b\",1+>\"a\"]");
+    const KVTMap<int, KVT_string> m{{1, "a"}, {2, std::string("b")}, {3, text("c")}};
+    EXPECT_EQ(form(m), "[3+>\"c\",2+>\"b\",1+>\"a\"]");
     const KVTMap<KVT_string, KVTList<int>> lists{{std::string("x"), KVTList<int>{1, 2}}};
     EXPECT_EQ(form(lists), "[\"x\"+><.1,2.>]");
 }
