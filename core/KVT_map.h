@@ -53,7 +53,7 @@ struct KVT_map_pair {
     template <class A, class B,
         std::enable_if_t<std::is_constructible<K, A&&>::value && std::is_constructible<V, B&&>::value,
             int> = 0>
-    KVT_map_pair(A&& a, B&& b) : key(std::forward<A>(a)), value(std::forward<B>(b)) // NOLINT
+    KVT_map_pair(A&& a, B&& b) : key(std::forward<A>(a)), value(std::forward<B>(b))
     {
     }
 };
