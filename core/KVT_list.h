@@ -85,6 +85,9 @@ public:
 
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
+
+    // Whether the list has no element; its length is len(l), which walks.
+    bool empty() const noexcept { return first == nullptr; }
 };
 
 template <class T>

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/KVT_list.h"
+#include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -24,7 +25,10 @@
 // value's last character (at the end of input: eofbit, never failbit) and
 // returns true. On malformed input it sets failbit, returns false and leaves
 // `v` as it was; every node and element made on the way is released. The
-// characters up to the one that decided the refusal stay consumed.
+// characters up to the one that decided the refusal stay consumed. A stream
+// buffer that throws leaves badbit, and the exception goes on when the
+// stream's exception mask holds badbit. The element and field types of the
+// lists, sets and records read need default construction and assignment.
 //
 // What reads back: reading the text form of a value gives a value that is
 // `==` to it and prints the same; a set reads back in the same enumeration
@@ -150,19 +154,6 @@ std::istream& operator>>(std::istream& i, V& v);
 // Definitions.
 
 namespace KVT_impl {
-
-// The element walk of a list or set finds `x` by `x == e`, the probe on the
-// left as the set core's membership has it.
-template <class T, class Range>
-bool holds(const Range& r, const T& x)
-{
-    for (const auto& e : r) { // NOLINT(readability-use-anyofallof)
-        if (x == e) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Skips blanks as `>>` does and returns the next character, unread, or
 // traits::eof() (with eofbit and failbit set) when there is none.

@@ -2,6 +2,7 @@
 #ifndef KVT_SET_H
 #define KVT_SET_H
 
+#include <cstddef>
 #include <initializer_list>
 #include <istream>
 #include <string>
@@ -74,6 +75,27 @@ public:
 
     const_iterator begin() const noexcept { return const_iterator(first); }
     const_iterator end() const noexcept { return const_iterator(); }
+
+    // The number of elements, as card(s) gives it.
+    std::size_t size() const noexcept { return static_cast<std::size_t>(count); }
+    bool empty() const noexcept { return count == 0; }
+    // Removes the element `e` with `v == e`, keeping the order of the others,
+    // and returns whether there was one. `v` may be that element itself.
+    bool erase(const T& v)
+    {
+        core_sn* before = nullptr;
+        for (core_sn* p = first; p != nullptr; before = p, p = p->next) {
+            if (v == static_cast<KVTSetNode<T>*>(p)->hd) {
+                if (before == nullptr) {
+                    remove_first();
+                } else {
+                    remove_next(before);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that

@@ -2,6 +2,7 @@
 #ifndef KVT_TEXT_H
 #define KVT_TEXT_H
 
+#include <cassert>
 #include <string>
 #include <utility>
 
@@ -28,6 +29,12 @@ public:
     // A standard string converts to a text wherever one is expected.
     // cppcheck-suppress noExplicitConstructor
     KVT_string(std::string p1) : KVT_f1(std::move(p1)) {} // NOLINT(google-explicit-constructor)
+    // A text literal converts too: KVT_string n = "bolt"; Item(1, "nut", 2).
+    // cppcheck-suppress noExplicitConstructor
+    KVT_string(const char* p1) // NOLINT(google-explicit-constructor)
+        : KVT_f1((assert(p1 != nullptr && "a text made from a null pointer"), p1))
+    {
+    }
     bool operator==(const KVT_string& v) const { return KVT_f1 == v.KVT_f1; }
     bool operator!=(const KVT_string& v) const { return !(*this == v); }
     // A new text: these characters followed by `v`.

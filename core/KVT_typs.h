@@ -6,6 +6,7 @@
 #include "core/KVT_iter.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
+#include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_read.h"
 #include "core/KVT_set.h"

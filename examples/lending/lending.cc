@@ -1,4 +1,4 @@
-// The lending register module: lending and return, the sets and fines of a register, and its readers.
+// The lending register module: lending and return, and the sets and fines of a register.
 #include "lending.h"
 
 #include <cctype>
@@ -25,112 +25,6 @@ KVTList<T> prepend_all(const std::vector<T>& front, KVTList<T> tail)
         tail = KVTList<T>(*i, tail);
     }
     return tail;
-}
-
-void fail(std::istream& is) { is.setstate(std::ios::failbit); }
-
-// Reads the punctuation token `want` of a record, or fails the stream.
-void expect(std::istream& is, KVT_input_token_type want)
-{
-    KVT_input_token_type t = it_error;
-    KVT_input_token(is, t);
-    if (t != want) {
-        fail(is);
-    }
-}
-
-void expect_name(std::istream& is, const char* name)
-{
-    KVT_input_token_type t = it_error;
-    KVT_input_cons(is, t, name);
-    if (t != it_name) {
-        fail(is);
-    }
-}
-
-// A text form: the characters between two double quotes.
-KVT_string read_text(std::istream& is)
-{
-    char quote = 0;
-    std::string s;
-    if (!(is >> quote) || quote != '"' || !std::getline(is, s, '"')) {
-        fail(is);
-    }
-    return KVT_string(s);
-}
-
-bool read_truth_value(std::istream& is)
-{
-    char buf[KVT_buf_size];
-    KVT_input_token_type t = it_error;
-    KVT_fetch_token(is, t, buf);
-    if (t == it_name && KVT_streq(buf, "true")) {
-        return true;
-    }
-    if (t != it_name || !KVT_streq(buf, "false")) {
-        fail(is);
-    }
-    return false;
-}
-
-Loan read_loan(std::istream& is)
-{
-    Loan l;
-    expect_name(is, KVT_mk_Loan_fun());
-    expect(is, it_open_paren);
-    is >> l.KVT_f1;
-    expect(is, it_comma);
-    l.KVT_f2 = read_text(is);
-    expect(is, it_comma);
-    is >> l.KVT_f3;
-    expect(is, it_close_paren);
-    return l;
-}
-
-Fine read_fine(std::istream& is)
-{
-    Fine f;
-    expect_name(is, KVT_mk_Fine_fun());
-    expect(is, it_open_paren);
-    is >> f.KVT_f1;
-    expect(is, it_comma);
-    is >> f.KVT_f2;
-    expect(is, it_comma);
-    f.KVT_f3 = read_truth_value(is);
-    expect(is, it_close_paren);
-    return f;
-}
-
-int read_number(std::istream& is)
-{
-    int v = 0;
-    is >> v;
-    return v;
-}
-
-// "<." elements separated by "," ".>", each read by `element`.
-template <class T, class Read>
-KVTList<T> read_list(std::istream& is, Read element)
-{
-    std::vector<T> items;
-    ListToken t = lt_error;
-    input_ListToken(is, t);
-    if (t != lt_open_list) {
-        fail(is);
-        return KVTList<T>();
-    }
-    if ((is >> std::ws).peek() == '.') {
-        input_ListToken(is, t);
-    } else {
-        do {
-            items.push_back(element(is));
-            input_ListToken(is, t);
-        } while (is && t == lt_enumeration_separator);
-    }
-    if (t != lt_close_list) {
-        fail(is);
-    }
-    return prepend_all(items, KVTList<T>());
 }
 
 } // namespace
@@ -219,36 +113,4 @@ KVT_char first_vowel(const KVT_string& s)
 {
     const KVT_string vowels(std::string("aeiouAEIOU"));
     return KVT_chooset([&vowels](const KVT_char& c) { return isin(c, vowels); }, s);
-}
-
-Register read_register(std::istream& is) { return read_list<Loan>(is, read_loan); }
-KVTList<Fine> read_fines(std::istream& is) { return read_list<Fine>(is, read_fine); }
-KVTList<int> read_numbers(std::istream& is) { return read_list<int>(is, read_number); }
-
-KVTSet<int> read_number_set(std::istream& is)
-{
-    KVTSet<int> s;
-    std::vector<int> items;
-    SetToken t = st_error;
-    input_SetToken(is, t);
-    if (t != st_open_set) {
-        fail(is);
-        return s;
-    }
-    if ((is >> std::ws).peek() == '}') {
-        input_SetToken(is, t);
-    } else {
-        do {
-            items.push_back(read_number(is));
-            input_SetToken(is, t);
-        } while (is && t == st_enumeration_separator);
-    }
-    if (t != st_close_set) {
-        fail(is);
-    }
-    // The printed form enumerates the newest element first: insert from the back.
-    for (auto i = items.rbegin(); i != items.rend(); ++i) {
-        s.insert(*i);
-    }
-    return s;
 }

@@ -1,9 +1,6 @@
-// The lending register module: loans of books kept newest first, fines, and the readers of their printed
-// forms.
+// The lending register module: loans of books kept newest first, and fines.
 #ifndef LENDING_H
 #define LENDING_H
-
-#include <istream>
 
 #include "core/KVT_typs.h"
 
@@ -46,12 +43,5 @@ bool is_name(const KVT_string& s);
 KVT_string monogram(const KVT_string& s);
 // The first vowel of a name; fatal when it has none.
 KVT_char first_vowel(const KVT_string& s);
-
-// Readers of the printed forms. Each reads one value and sets the stream's
-// fail state when the input is not such a value.
-Register read_register(std::istream& is);
-KVTList<Fine> read_fines(std::istream& is);
-KVTList<int> read_numbers(std::istream& is);
-KVTSet<int> read_number_set(std::istream& is);
 
 #endif

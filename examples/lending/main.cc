@@ -153,24 +153,27 @@ int main()
     }
     show("still owed", KVT_to_string(total));
 
-    // The printed forms read back by the token readers.
+    // The printed forms read back with KVT_read, one value after another from one stream.
+    Register read;
     std::istringstream register_form(KVT_to_string(wednesday));
-    const Register read = read_register(register_form);
-    show("register read back", KVT_to_string(register_form && read == wednesday));
+    show("register read back", KVT_to_string(KVT_read(register_form, read) && read == wednesday));
+    KVTList<Fine> read_paid;
+    KVTList<Fine> read_none{Fine(1, 1.0, true)};
     std::istringstream fines_form(KVT_to_string(paid) + " " + KVT_to_string(KVTList<Fine>()));
-    const KVTList<Fine> read_paid = read_fines(fines_form);
-    const KVTList<Fine> read_none = read_fines(fines_form);
-    show("fines read back", KVT_to_string(fines_form && read_paid == paid && read_none == KVTList<Fine>()));
-    std::istringstream days_form(KVT_to_string(days));
-    show("days read back", KVT_to_string(read_numbers(days_form)));
+    const bool fines_read = KVT_read(fines_form, read_paid) && KVT_read(fines_form, read_none);
+    show("fines read back", KVT_to_string(fines_read && read_paid == paid && read_none == KVTList<Fine>()));
+    KVTList<int> read_days;
+    KVT_from_string(KVT_to_string(days), read_days);
+    show("days read back", KVT_to_string(read_days));
     std::istringstream out_form(KVT_to_string(out) + KVT_to_string(KVTSet<int>()));
-    KVTSet<int> read_out = read_number_set(out_form);
-    const KVTSet<int> read_empty = read_number_set(out_form);
+    KVTSet<int> read_out;
+    KVTSet<int> read_empty{0};
+    const bool sets_read = KVT_read(out_form, read_out) && KVT_read(out_form, read_empty);
     show("books out read back",
-        KVT_to_string(read_out) + ", equal " + KVT_to_string(out_form && read_out == out) + ", then "
+        KVT_to_string(read_out) + ", equal " + KVT_to_string(sets_read && read_out == out) + ", then "
             + KVT_to_string(read_empty));
-    std::istringstream bad("<.mk_Loan(3,\"Ada\",1).>");
-    read_fines(bad);
-    show("a register read as fines", bad ? "accepted" : "refused");
+    KVTList<Fine> not_fines;
+    show("a register read as fines",
+        KVT_from_string("<.mk_Loan(3,\"Ada\",1).>", not_fines) ? "accepted" : "refused");
     return 0;
 }

@@ -1,0 +1,379 @@
+// Everyday operations on lists, sets and texts, the quantifiers' stopping order, and the order of characters,
+// texts, lists and records.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "builders.h"
+#include "core/KVT_typs.h"
+#include "counted.h"
+
+namespace {
+
+const char* KVT_mk_Item_fun() { return "mk_Item"; }
+typedef KVTProduct3<int, KVT_string, int, KVT_mk_Item_fun> Item;
+
+// The values of a list or set in iteration order.
+template <class Range>
+Ints in_order(const Range& r)
+{
+    Ints v;
+    for (const auto& x : r) {
+        v.push_back(value_of(x));
+    }
+    return v;
+}
+
+TEST(KVTOps, SizesAndEmptiness)
+{
+    const KVTSet<int> none;
+    const KVTSet<int> three{1, 2, 3};
+    EXPECT_EQ(card(none), 0);
+    EXPECT_EQ(card(three), 3);
+    EXPECT_EQ(three.size(), 3U);
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(three.empty());
+    EXPECT_TRUE(KVTList<int>().empty());
+    EXPECT_FALSE(KVTList<int>{0}.empty());
+}
+
+TEST(KVTOps, ElemsInsertsInListOrder)
+{
+    EXPECT_EQ(KVT_to_string(elems(KVTList<int>{1, 2, 1, 3})), "{3,2,1}");
+    EXPECT_EQ(KVT_to_string(elems(KVTList<int>{})), "{}");
+    // The text forms are untouched: a text still gives its set of characters.
+    static_assert(std::is_same<decltype(elems(KVT_string())), KVTSet<KVT_char>>::value);
+    EXPECT_EQ(KVT_to_string(elems(KVT_string("aba"))), "{'b','a'}");
+}
+
+// Membership compares with the element type's == from the first element on and stops at the first match.
+TEST(KVTOps, MembershipStopsAtTheFirstMatch)
+{
+    const KVTList<Counted> l = list_of<Counted>({1, 2, 3, 2});
+    const KVTSet<Counted> s = enumerating<Counted>({3, 2, 1});
+    const struct {
+        int x;
+        bool in;
+        int compares;
+    } cases[] = {{1, true, 1}, {2, true, 2}, {3, true, 3}, {4, false, 4}};
+    for (const auto& c : cases) {
+        Counted::reset();
+        EXPECT_EQ(isin(Counted(c.x), l), c.in) << c.x;
+        EXPECT_EQ(Counted::compares, c.compares) << c.x;
+    }
+    for (const auto& c : cases) {
+        Counted::reset();
+        EXPECT_EQ(isin(Counted(c.x), s), c.in) << c.x;
+        EXPECT_EQ(Counted::compares, c.in ? 4 - c.x : 3) << c.x;
+    }
+    // The element converts to the container's type, as in a call of a plain function.
+    EXPECT_TRUE(isin(3, KVTList<long>{1L, 3L}));
+    EXPECT_TRUE(isin('a', KVTSet<KVT_char>{'a'}));
+    EXPECT_TRUE(isin('a', KVT_string("cat")));
+    EXPECT_FALSE(isin(KVT_char('z'), KVT_string("cat")));
+}
+
+TEST(KVTOps, ReverseMakesNewNodesAndLeavesTheList)
+{
+    const KVTList<Counted> l = list_of<Counted>({1, 2, 3});
+    Counted::reset();
+    const KVTList<Counted> r = reverse(l);
+    EXPECT_EQ(in_order(r), (Ints{3, 2, 1}));
+    EXPECT_EQ(in_order(l), (Ints{1, 2, 3}));
+    EXPECT_EQ(in_order(reverse(KVTList<Counted>())), Ints{});
+}
+
+// conc copies every list but the last, in order, and shares the last.
+TEST(KVTOps, ConcCopiesAllButTheLastList)
+{
+    const KVTList<Counted> a = list_of<Counted>({1, 2});
+    const KVTList<Counted> b;
+    const KVTList<Counted> c = list_of<Counted>({3, 4, 5});
+    const KVTList<KVTList<Counted>> ll{a, b, c};
+    Counted::reset();
+    const KVTList<Counted> r = conc(ll);
+    EXPECT_EQ(in_order(r), (Ints{1, 2, 3, 4, 5}));
+    EXPECT_EQ(Counted::copies, 2);
+    EXPECT_EQ(tl_n(r, 2).first, c.first);
+    EXPECT_NE(r.first, a.first);
+
+    Counted::reset();
+    EXPECT_EQ(conc(KVTList<KVTList<Counted>>{c}).first, c.first);
+    EXPECT_EQ(in_order(conc(KVTList<KVTList<Counted>>{c, b})), (Ints{3, 4, 5}));
+    EXPECT_EQ(Counted::copies, 3);
+    EXPECT_TRUE(conc(KVTList<KVTList<Counted>>()).empty());
+}
+
+TEST(KVTOps, EraseKeepsTheOrderOfTheRest)
+{
+    const struct {
+        int v;
+        bool there;
+        Ints rest;
+    } cases[] = {{4, true, {3, 2, 1}}, {2, true, {4, 3, 1}}, {1, true, {4, 3, 2}}, {7, false, {4, 3, 2, 1}}};
+    for (const auto& c : cases) {
+        KVTSet<Counted> s = enumerating<Counted>({4, 3, 2, 1});
+        const int live = Counted::live;
+        EXPECT_EQ(s.erase(Counted(c.v)), c.there) << c.v;
+        EXPECT_EQ(in_order(s), c.rest) << c.v;
+        EXPECT_EQ(card(s), static_cast<int>(c.rest.size()));
+        EXPECT_EQ(Counted::live, live - (c.there ? 1 : 0));
+    }
+}
+
+// The element to erase may be the one in the set itself.
+TEST(KVTOps, EraseOfAnElementReachedThroughAnIterator)
+{
+    KVTSet<Counted> s = enumerating<Counted>({3, 2, 1});
+    while (!s.empty()) {
+        EXPECT_TRUE(s.erase(*s.begin()));
+    }
+    KVTSet<Counted> t = enumerating<Counted>({3, 2, 1});
+    EXPECT_TRUE(t.erase(*std::next(t.begin(), 2)));
+    EXPECT_EQ(in_order(t), (Ints{3, 2}));
+}
+
+// Each quantifier sees the elements in enumeration or list order and stops as soon as the result is known.
+struct Seen {
+    Ints order;
+};
+
+TEST(KVTOps, QuantifiersVisitInOrderAndStopWhenKnown)
+{
+    const KVTSet<int> s{1, 2, 3, 4}; // enumerates 4, 3, 2, 1
+    const KVTList<int> l{4, 3, 2, 1};
+    const struct {
+        const char* what;
+        bool result;
+        Ints seen;
+        bool (*run)(Seen&);
+    } cases[] = {
+        {"exists over a set", true, {4, 3},
+            [](Seen& w) {
+                return exists(
+                    [&](int x) {
+                        w.order.push_back(x);
+                        return x == 3;
+                    },
+                    KVTSet<int>{1, 2, 3, 4});
+            }},
+        {"exists over a set, none", false, {4, 3, 2, 1},
+            [](Seen& w) {
+                return exists(
+                    [&](int x) {
+                        w.order.push_back(x);
+                        return x > 9;
+                    },
+                    KVTSet<int>{1, 2, 3, 4});
+            }},
+        {"exists1 stops at the second", false, {4, 3, 2},
+            [](Seen& w) {
+                return exists1(
+                    [&](int x) {
+                        w.order.push_back(x);
+                        return x % 2 == 0;
+                    },
+                    KVTSet<int>{1, 2, 3, 4});
+            }},
+        {"exists1 with one", true, {4, 3, 2, 1},
+            [](Seen& w) {
+                return exists1(
+                    [&](int x) {
+                        w.order.push_back(x);
+                        return x == 2;
+                    },
+                    KVTSet<int>{1, 2, 3, 4});
+            }},
+        {"alls over a list", false, {4, 3},
+            [](Seen& w) {
+                return alls(
+                    [&](int x) {
+                        w.order.push_back(x);
+                        return x == 4;
+                    },
+                    KVTList<int>{4, 3, 2, 1});
+            }},
+        {"alls over a list, all", true, {4, 3, 2, 1},
+            [](Seen& w) {
+                return alls(
+                    [&](int x) {
+                        w.order.push_back(x);
+                        return x > 0;
+                    },
+                    KVTList<int>{4, 3, 2, 1});
+            }},
+        {"exists over a list", true, {4, 3, 2},
+            [](Seen& w) {
+                return exists(
+                    [&](const int& x) {
+                        w.order.push_back(x);
+                        return x == 2;
+                    },
+                    KVTList<int>{4, 3, 2, 1});
+            }},
+    };
+    for (const auto& c : cases) {
+        Seen w;
+        EXPECT_EQ(c.run(w), c.result) << c.what;
+        EXPECT_EQ(w.order, c.seen) << c.what;
+    }
+    // Empty containers decide without a call.
+    int calls = 0;
+    const auto count = [&calls](int) { return ++calls > 0; };
+    EXPECT_FALSE(exists(count, KVTSet<int>()));
+    EXPECT_FALSE(exists1(count, KVTSet<int>()));
+    EXPECT_TRUE(alls(count, KVTList<int>()));
+    EXPECT_FALSE(exists(count, KVTList<int>()));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(in_order(s), in_order(l));
+}
+
+bool even(int x) { return x % 2 == 0; }
+
+TEST(KVTOps, QuantifiersTakeFunctionPointers)
+{
+    EXPECT_TRUE(exists(even, KVTSet<int>{1, 2}));
+    EXPECT_TRUE(exists1(&even, KVTSet<int>{1, 2, 3}));
+    EXPECT_FALSE(alls(even, KVTList<int>{2, 3}));
+    EXPECT_TRUE(exists(even, KVTList<int>{3, 4}));
+    EXPECT_TRUE(alls(even, KVTSet<int>{2, 4})); // the set form is unchanged
+}
+
+// The callable is used in place, never copied.
+TEST(KVTOps, QuantifiersUseTheCallableInPlace)
+{
+    struct Once {
+        int calls = 0;
+        Once() = default;
+        Once(const Once&) = delete;
+        bool operator()(int x)
+        {
+            ++calls;
+            return x == 2;
+        }
+    } p;
+    EXPECT_TRUE(exists(p, KVTList<int>{1, 2, 3}));
+    EXPECT_EQ(p.calls, 2);
+}
+
+TEST(KVTOps, TextsFromLiteralsAndConcatenation)
+{
+    const KVT_string n = "bolt";
+    const Item i(1, "nut", 2);
+    EXPECT_EQ(KVT_to_string(n), "\"bolt\"");
+    EXPECT_EQ(KVT_to_string(i), "mk_Item(1,\"nut\",2)");
+    const KVT_string a("ab");
+    const KVT_string b("cd");
+    EXPECT_EQ((a + b).KVT_f1, "abcd");
+    EXPECT_EQ(a.KVT_f1, "ab");
+    EXPECT_EQ((a + KVT_char('x')).KVT_f1, "abx");
+    EXPECT_EQ((KVT_string() + KVT_string()).KVT_f1, "");
+}
+
+#ifndef NDEBUG
+TEST(KVTOpsDeathTest, ATextFromANullPointerStopsWithItsMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* none = nullptr;
+    EXPECT_DEATH(KVT_string{none}, "a text made from a null pointer");
+}
+#endif
+
+// Each case: a < b, and whether b < a.
+template <class T>
+void expect_strict_order(const std::vector<std::pair<T, T>>& less)
+{
+    for (const auto& p : less) {
+        EXPECT_TRUE(p.first < p.second) << KVT_to_string(p.first) << " < " << KVT_to_string(p.second);
+        EXPECT_FALSE(p.second < p.first) << KVT_to_string(p.second) << " < " << KVT_to_string(p.first);
+        EXPECT_FALSE(p.first < p.first) << KVT_to_string(p.first);
+    }
+}
+
+TEST(KVTOps, OrderOfCharactersTextsListsAndRecords)
+{
+    expect_strict_order<KVT_char>({{'a', 'b'}, {'\0', 'a'}, {'a', '\xe9'}, {'Z', 'a'}});
+    expect_strict_order<KVT_string>({{"", "a"}, {"ab", "abc"}, {"abc", "abd"}, {"ab", "b"}, {"z", "\xe9"}});
+    expect_strict_order<KVTList<int>>(
+        {{{}, {0}}, {{1, 2}, {1, 2, 0}}, {{1, 2}, {1, 3}}, {{1, 9}, {2}}, {{-1}, {0}}});
+    expect_strict_order<KVTList<KVT_string>>({{{"a"}, {"a", ""}}, {{"a", "b"}, {"b"}}});
+    expect_strict_order<Item>({{Item(1, "z", 9), Item(2, "a", 0)}, {Item(1, "a", 9), Item(1, "b", 0)},
+        {Item(1, "a", 1), Item(1, "a", 2)}});
+    // Lists that share their nodes are equal from the first shared node on.
+    const KVTList<int> l{1, 2};
+    const KVTList<int> m(1, tl_n(l, 1));
+    EXPECT_FALSE(l < l);
+    EXPECT_FALSE(l < m);
+    EXPECT_FALSE(m < l);
+}
+
+TEST(KVTOps, RecordsTextsAndListsKeyMapsAndSets)
+{
+    std::map<Item, int> stock{{Item(2, "nut", 0), 2}, {Item(1, "washer", 0), 1}, {Item(1, "bolt", 0), 0}};
+    Ints order;
+    for (const auto& e : stock) {
+        order.push_back(e.second);
+    }
+    EXPECT_EQ(order, (Ints{0, 1, 2}));
+    const std::set<KVT_string> names{"b", "a", "ab", "a"};
+    EXPECT_EQ(names.size(), 3U);
+    EXPECT_EQ(names.begin()->KVT_f1, "a");
+    const std::set<KVTList<int>> lists{{2}, {1, 2}, {1}, {}};
+    std::string forms;
+    for (const auto& x : lists) {
+        forms += KVT_to_string(x);
+    }
+    EXPECT_EQ(forms, "<..><.1.><.1,2.><.2.>");
+}
+
+TEST(KVTOps, SetsKeepTheProperSubsetOrder)
+{
+    const KVTSet<int> a{1};
+    const KVTSet<int> b{1, 2};
+    const KVTSet<int> c{3};
+    EXPECT_TRUE(a < b);
+    EXPECT_FALSE(b < a);
+    EXPECT_FALSE(a < c);
+    EXPECT_FALSE(c < a);
+}
+
+// A module's own non-template functions and operators are chosen before the runtime's templates.
+const char* KVT_mk_Part_fun() { return "mk_Part"; }
+typedef KVTProduct3<int, int, int, KVT_mk_Part_fun> Part;
+int own_calls = 0;
+
+} // namespace
+
+bool operator<(const Part& a, const Part& b)
+{
+    ++own_calls;
+    return a.KVT_f1 > b.KVT_f1; // highest first
+}
+bool isin(const int&, const KVTList<int>&)
+{
+    ++own_calls;
+    return true;
+}
+KVT_string operator+(const KVT_string& a, const KVT_string&)
+{
+    ++own_calls;
+    return a;
+}
+
+namespace {
+
+TEST(KVTOps, AModulesOwnOverloadsWin)
+{
+    const std::set<Part> parts{Part(1, 0, 0), Part(3, 0, 0), Part(2, 0, 0)};
+    EXPECT_EQ(parts.begin()->KVT_f1, 3);
+    own_calls = 0;
+    EXPECT_TRUE(isin(5, KVTList<int>()));
+    EXPECT_EQ((KVT_string("a") + KVT_string("b")).KVT_f1, "a");
+    EXPECT_EQ(own_calls, 2);
+}
+
+} // namespace

@@ -1,0 +1,451 @@
+// Readers of whole values: round trips of every kind and nesting, every refusal leaving the value as it was,
+// stream state and position, a module's own readers, and the stream operators.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "core/KVT_typs.h"
+#include "counted.h"
+
+// A module's own element type reads its own form "#n", found by
+// argument-dependent lookup from inside the container readers.
+bool KVT_read(std::istream& s, Counted& v)
+{
+    char hash = 0;
+    int n = 0;
+    if (!(s >> hash) || hash != '#' || !KVT_read(s, n)) {
+        s.setstate(std::ios::failbit);
+        return false;
+    }
+    v = Counted(n);
+    return true;
+}
+
+namespace {
+
+const char* KVT_mk_Item_fun() { return "mk_Item"; }
+const char* KVT_mk_Fine_fun() { return "mk_Fine"; }
+typedef KVTProduct3<int, KVT_string, int, KVT_mk_Item_fun> Item;
+typedef KVTProduct3<int, double, bool, KVT_mk_Fine_fun> Fine;
+typedef KVTProduct3<KVT_char, KVTList<int>, KVTSet<KVT_string>, KVT_constructor_fun> Tuple;
+typedef KVTList<KVTSet<KVTList<Item>>> Deep;
+
+// Each value prints, reads back from its form to an equal value, and prints the same.
+template <class T>
+void expect_round_trips(const std::vector<T>& values)
+{
+    for (const T& v : values) {
+        const std::string form = KVT_to_string(v);
+        T r{};
+        ASSERT_TRUE(KVT_from_string(form, r)) << form;
+        EXPECT_TRUE(r == v) << form;
+        EXPECT_EQ(KVT_to_string(r), form);
+    }
+}
+
+TEST(KVTRead, EveryKindAndNestingReadsBackEqualAndPrintsTheSame)
+{
+    expect_round_trips<int>({0, -1, 42, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()});
+    expect_round_trips<bool>({true, false});
+    expect_round_trips<double>({1.0, 0.5, 100.0, 123456.0, 1.0e10, 0.0001, 1.0e-5, -2.5, 0.0, 1.0e100});
+    expect_round_trips<KVT_string>({KVT_string(), KVT_string("a b"), KVT_string("<.,.>{}()'\\\n"),
+        KVT_string(std::string("\0\xff", 2))});
+    expect_round_trips<KVTList<int>>({{}, {1}, {1, -2, 3}});
+    expect_round_trips<KVTList<KVTList<int>>>({{}, {KVTList<int>{}}, {KVTList<int>{1, 2}, KVTList<int>{}}});
+    expect_round_trips<KVTList<KVT_char>>({{',', '.', '>', '\''}});
+    expect_round_trips<KVTSet<int>>({{}, {1}, {1, 2, 3}, {3, 1, 2}});
+    expect_round_trips<KVTSet<KVT_string>>({{"b", "a", ""}});
+    expect_round_trips<Item>({Item(1, "nut", -2), Item(0, "", 0), Item(-7, "mk_Item(", 3)});
+    expect_round_trips<Fine>({Fine(12, 2.25, false), Fine(3, -0.75, true)});
+    expect_round_trips<Tuple>({Tuple('x', {1, 2}, {"p", "q"}), Tuple()});
+    const KVTList<Item> items{Item(1, "bolt", 40), Item(2, "nut", 120)};
+    expect_round_trips<Deep>({{}, {KVTSet<KVTList<Item>>{}}, {{items, KVTList<Item>{}}, {items}}});
+}
+
+// The set that prints {3,2,1} is read from {3,2,1}: the written order is the
+// enumeration order, whichever order the elements were inserted in.
+TEST(KVTRead, SetsKeepTheWrittenEnumerationOrder)
+{
+    for (const std::string form : {"{3,2,1}", "{1,2,3}", "{2,3,1}"}) {
+        KVTSet<int> s;
+        ASSERT_TRUE(KVT_from_string(form, s));
+        EXPECT_EQ(KVT_to_string(s), form);
+        EXPECT_EQ(card(s), 3);
+    }
+}
+
+TEST(KVTRead, EveryCharactersFormReadsBack)
+{
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        char r = 0;
+        KVT_char k;
+        ASSERT_TRUE(KVT_from_string(KVT_to_string(c), r)) << code;
+        EXPECT_EQ(r, c) << code;
+        ASSERT_TRUE(KVT_from_string(KVT_to_string(KVT_char(c)), k)) << code;
+        EXPECT_TRUE(k == KVT_char(c)) << code;
+    }
+}
+
+TEST(KVTRead, TextsHoldEveryCodeButTheQuote)
+{
+    std::string all;
+    for (int code = 0; code < 256; ++code) {
+        if (code != '"') {
+            all += static_cast<char>(code);
+        }
+    }
+    expect_round_trips<KVT_string>({KVT_string(all)});
+}
+
+// The form of a text is not escaped, so its quote ends it: the first `"`
+// after the opening one closes the text.
+TEST(KVTRead, ATextEndsAtItsSecondQuote)
+{
+    std::istringstream s("\"say \"hi\"\"");
+    KVT_string t;
+    ASSERT_TRUE(KVT_read(s, t));
+    EXPECT_EQ(t.KVT_f1, "say ");
+    EXPECT_EQ(s.peek(), 'h');
+
+    const KVTList<KVT_string> one{"a\",\"b"};
+    KVTList<KVT_string> r;
+    ASSERT_TRUE(KVT_from_string(KVT_to_string(one), r));
+    EXPECT_EQ(len(r), 2);
+    EXPECT_EQ(KVT_to_string(r), KVT_to_string(one));
+}
+
+TEST(KVTRead, EscapedAndNumericCharacterForms)
+{
+    const struct {
+        const char* form;
+        char code;
+    } cases[] = {{"'\\n'", '\n'}, {"'\\\\'", '\\'}, {"'\\''", '\''}, {"'\\\"'", '"'}, {"'\\?'", '?'},
+        {"'\\101'", 'A'}, {"'\\0'", '\0'}, {"'\\x41'", 'A'}, {"'\\xff'", '\xff'}, {"'\"'", '"'}};
+    for (const auto& c : cases) {
+        char r = 0;
+        ASSERT_TRUE(KVT_from_string(c.form, r)) << c.form;
+        EXPECT_EQ(r, c.code) << c.form;
+    }
+}
+
+template <class T>
+void expect_limits_read()
+{
+    using limits = std::numeric_limits<T>;
+    T r = 1;
+    ASSERT_TRUE(KVT_from_string(std::to_string(limits::max()), r));
+    EXPECT_EQ(r, limits::max());
+    ASSERT_TRUE(KVT_from_string(std::to_string(limits::min()), r));
+    EXPECT_EQ(r, limits::min());
+    ASSERT_TRUE(KVT_from_string("-0", r));
+    EXPECT_EQ(r, T(0));
+    // One past each end, and far past, is refused.
+    const std::string above = std::to_string(static_cast<unsigned long long>(limits::max()) + 1ULL);
+    const std::string below = limits::is_signed
+        ? "-" + std::to_string(static_cast<unsigned long long>(limits::max()) + 2ULL)
+        : "-1";
+    for (const std::string& bad : {above, below, std::string("99999999999999999999999")}) {
+        r = 7;
+        EXPECT_FALSE(KVT_from_string(bad, r)) << bad;
+        EXPECT_EQ(r, T(7)) << bad;
+    }
+}
+
+TEST(KVTRead, IntegersOfEveryWidthInRangeOnly)
+{
+    expect_limits_read<signed char>();
+    expect_limits_read<unsigned char>();
+    expect_limits_read<short>();
+    expect_limits_read<unsigned short>();
+    expect_limits_read<int>();
+    expect_limits_read<unsigned>();
+    expect_limits_read<long>();
+    expect_limits_read<long long>();
+    // The unsigned 64-bit types have no wider type to go one past with.
+    for (const char* bad : {"18446744073709551616", "-1"}) {
+        unsigned long long u = 7;
+        unsigned long ul = 7;
+        EXPECT_FALSE(KVT_from_string(bad, u));
+        EXPECT_FALSE(KVT_from_string(bad, ul));
+        EXPECT_EQ(u + ul, 14U);
+    }
+    unsigned long long u = 0;
+    ASSERT_TRUE(KVT_from_string("18446744073709551615", u));
+    EXPECT_EQ(u, std::numeric_limits<unsigned long long>::max());
+    long long ll = 0;
+    ASSERT_TRUE(KVT_from_string("-9223372036854775808", ll));
+    EXPECT_EQ(ll, std::numeric_limits<long long>::min());
+}
+
+// A real reads back as the value its six digits show; the infinities and
+// not-a-number as printed.
+TEST(KVTRead, RealsReadAsTheirDigitsShow)
+{
+    double r = 0;
+    ASSERT_TRUE(KVT_from_string(KVT_to_string(1.0 / 3), r));
+    EXPECT_EQ(r, 0.333333);
+    EXPECT_EQ(KVT_to_string(r), "0.333333");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double specials[] = {inf, -inf, std::nan(""), -std::nan(""), 4.94066e-324, 1.79769e308};
+    for (const double d : specials) {
+        const std::string form = KVT_to_string(d);
+        ASSERT_TRUE(KVT_from_string(form, r)) << form;
+        EXPECT_EQ(KVT_to_string(r), form);
+        EXPECT_EQ(std::signbit(r), std::signbit(d)) << form;
+    }
+    EXPECT_TRUE(KVT_from_string("5", r));
+    EXPECT_EQ(r, 5.0);
+    float f = 0;
+    ASSERT_TRUE(KVT_from_string("2.50000", f));
+    EXPECT_EQ(f, 2.5F);
+    ASSERT_TRUE(KVT_from_string("1.40130E-45", f));
+    EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
+    EXPECT_FALSE(KVT_from_string("1E+39", f));
+    EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
+}
+
+// Each malformed form is refused with the value left as it was.
+template <class T>
+void expect_refused(const char* form, const T& before)
+{
+    const std::string was = KVT_to_string(before);
+    T v = before;
+    EXPECT_FALSE(KVT_from_string(form, v)) << form;
+    EXPECT_EQ(KVT_to_string(v), was) << form;
+    // From a stream the same form is refused, or, when it begins with a whole
+    // value, read up to where the rest begins.
+    std::istringstream s(form);
+    if (KVT_read(s, v)) {
+        EXPECT_NE(s.peek(), EOF) << form;
+    } else {
+        EXPECT_TRUE(s.fail()) << form;
+        EXPECT_EQ(KVT_to_string(v), was) << form;
+    }
+}
+
+TEST(KVTRead, MalformedFormsAreRefusedAndLeaveTheValue)
+{
+    const KVTList<int> l{9};
+    const char* bad_lists[] = {"<.1,2", "<.", "<.1,2.", // unterminated
+        "<.1 2.>", "<.1,,2.>", "<.,1.>", "<.1,.>", "<.,.>", // missing or doubled separator
+        "<.\"a\".>", "<.1.5.>", "<.true.>", // wrong element kind
+        "<.2147483648.>", "<.-2147483649.>", // integer out of range
+        "{1,2}", "{}", // a set form for a list
+        "", "   ", "<..>x", "<..><..>", "1", "<,.>", ". >"};
+    for (const char* form : bad_lists) {
+        expect_refused(form, l);
+    }
+    const Item item(1, "x", 2);
+    for (const char* form : {"mk_Itemx(1,\"a\",2)", "mk_Fine(1,\"a\",2)", "(1,\"a\",2)", "mk_Item(1,\"a\")",
+             "mk_Item(1,\"a\",2,3)", "mk_Item()", "mk_Item(1;\"a\",2)", "mk_Item(1,\"a,2)", "mk_Item"}) {
+        expect_refused(form, item);
+    }
+    expect_refused("mk_Item(1,\"a\",2)", Tuple());
+    const KVT_string t("kept");
+    for (const char* form : {"\"abc", "abc", "'a'", "\""}) {
+        expect_refused(form, t);
+    }
+    const KVTSet<int> s{5};
+    for (const char* form : {"{1,1}", "{1,2", "{1 2}", "<.1.>", "{,}"}) {
+        expect_refused(form, s);
+    }
+    for (const char* form : {"''", "'ab'", "'\\q'", "'\\x'", "'a", "a"}) {
+        expect_refused(form, KVT_char('k'));
+    }
+    for (const char* form : {"truex", "tru", "TRUE", "1", "false_"}) {
+        expect_refused(form, false);
+    }
+    for (const char* form : {"-", "1.5E", "1.5E+", ".5", "INFX", "IN", "nan", "1E+999"}) {
+        expect_refused(form, 7.0);
+    }
+}
+
+// Nothing made for a refused value outlives the read: the element type counts its instances.
+TEST(KVTRead, ARefusedReadReleasesWhatItMade)
+{
+    {
+        KVTList<Counted> l;
+        KVTSet<Counted> s;
+        KVTList<KVTSet<Counted>> ls;
+        const int live = Counted::live;
+        EXPECT_FALSE(KVT_from_string("<.#1,#2,#3,x.>", l));
+        EXPECT_FALSE(KVT_from_string("{#1,#2,#1}", s));
+        EXPECT_FALSE(KVT_from_string("<.{#1,#2},{#3,#4}", ls));
+        EXPECT_EQ(Counted::live, live);
+        ASSERT_TRUE(KVT_from_string("<.{#1,#2},{#3}.>", ls));
+        EXPECT_EQ(KVT_to_string(ls), "<.{#1,#2},{#3}.>");
+    }
+    EXPECT_EQ(Counted::live, 0);
+}
+
+TEST(KVTRead, LeavesTheStreamJustAfterTheValue)
+{
+    std::istringstream s(" 12 <.1, 2.>\n{3} \"t u\"'c'mk_Item(1,\"x\",2)true");
+    int i = 0;
+    KVTList<int> l;
+    KVTSet<int> set;
+    KVT_string t;
+    KVT_char c;
+    Item item;
+    bool b = false;
+    ASSERT_TRUE(KVT_read(s, i) && KVT_read(s, l) && KVT_read(s, set) && KVT_read(s, t) && KVT_read(s, c)
+        && KVT_read(s, item) && KVT_read(s, b));
+    EXPECT_EQ(KVT_to_string(i) + KVT_to_string(l) + KVT_to_string(set) + KVT_to_string(t) + KVT_to_string(c)
+            + KVT_to_string(item) + KVT_to_string(b),
+        "12<.1,2.>{3}\"t u\"'c'mk_Item(1,\"x\",2)true");
+    // A value at the very end leaves eofbit alone, never failbit or badbit.
+    EXPECT_TRUE(s.eof());
+    EXPECT_FALSE(s.fail());
+
+    std::istringstream after("<.1.>,rest");
+    ASSERT_TRUE(KVT_read(after, l));
+    EXPECT_EQ(after.get(), ',');
+}
+
+TEST(KVTRead, AFailedStreamReadsNothing)
+{
+    std::istringstream s("12");
+    s.setstate(std::ios::failbit);
+    int i = 3;
+    EXPECT_FALSE(KVT_read(s, i));
+    EXPECT_EQ(i, 3);
+    EXPECT_TRUE(s.fail());
+}
+
+TEST(KVTRead, BlanksAreSkippedOnlyWhileSkipwsIsSet)
+{
+    std::istringstream s(" 1 <. 2 .>");
+    int i = 0;
+    KVTList<int> l;
+    s >> std::noskipws;
+    EXPECT_FALSE(KVT_read(s, i));
+    EXPECT_EQ(i, 0);
+    s.clear();
+    s >> std::skipws;
+    ASSERT_TRUE(KVT_read(s, i) && KVT_read(s, l));
+    EXPECT_EQ(KVT_to_string(l), "<.2.>");
+}
+
+// A stream buffer that gives `text` and then throws instead of reporting the end.
+class ThrowingBuffer : public std::streambuf {
+public:
+    explicit ThrowingBuffer(const std::string& text) : text(text)
+    {
+        setg(this->text.data(), this->text.data(), this->text.data() + this->text.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::runtime_error("device lost"); }
+
+private:
+    std::string text;
+};
+
+// Reads `form` as a T from a stream whose buffer throws at the end of `form`:
+// the read fails with badbit and the value as it was, or, with badbit in the
+// mask, the exception goes on.
+template <class T>
+void expect_buffer_failure(const char* form, const T& before)
+{
+    ThrowingBuffer quiet(form);
+    std::istream s(&quiet);
+    T v = before;
+    EXPECT_FALSE(KVT_read(s, v)) << form;
+    EXPECT_TRUE(s.bad()) << form;
+    EXPECT_EQ(KVT_to_string(v), KVT_to_string(before)) << form;
+
+    ThrowingBuffer loud(form);
+    std::istream r(&loud);
+    r.exceptions(std::ios::badbit);
+    EXPECT_THROW(KVT_read(r, v), std::runtime_error) << form;
+    EXPECT_EQ(KVT_to_string(v), KVT_to_string(before)) << form;
+}
+
+TEST(KVTRead, AThrowingStreamBufferLeavesBadbit)
+{
+    expect_buffer_failure("<.1,2", KVTList<int>{9});
+    expect_buffer_failure("{1,2", KVTSet<int>{9});
+    expect_buffer_failure("12", 9);
+    expect_buffer_failure("1.5", 9.0);
+    expect_buffer_failure("tru", true);
+    expect_buffer_failure("'a", KVT_char('k'));
+    expect_buffer_failure("\"ab", KVT_string("kept"));
+    expect_buffer_failure("mk_Item(1,\"a\",2", Item(9, "kept", 9));
+    const int live = Counted::live;
+    expect_buffer_failure("<.#1,#2", KVTList<Counted>());
+    EXPECT_EQ(Counted::live, live);
+}
+
+// With failbit in the exception mask the refusal throws; the value and the count of elements are as before.
+TEST(KVTRead, ARefusalThrowsWhenTheStreamAsksForIt)
+{
+    KVTList<Counted> l;
+    const int live = Counted::live;
+    std::istringstream s("<.#1,#2");
+    s.exceptions(std::ios::failbit);
+    EXPECT_THROW(KVT_read(s, l), std::ios::failure);
+    EXPECT_TRUE(l.empty());
+    EXPECT_EQ(Counted::live, live);
+}
+
+// A module's own reader for one of its record types replaces the generic one, inside lists too.
+const char* KVT_mk_Stock_fun() { return "mk_Stock"; }
+typedef KVTProduct3<int, int, int, KVT_mk_Stock_fun> Stock;
+
+} // namespace
+
+bool KVT_read(std::istream& s, Stock& v)
+{
+    char hash = 0;
+    int n = 0;
+    if (!(s >> hash) || hash != '#' || !KVT_read(s, n)) {
+        s.setstate(std::ios::failbit);
+        return false;
+    }
+    v = Stock(n, n, n);
+    return true;
+}
+std::ostream& operator<<(std::ostream& o, const Stock& v) { return o << "Stock#" << v.KVT_f1; }
+
+namespace {
+
+TEST(KVTRead, AModulesOwnReaderAndPrinterWin)
+{
+    KVTList<Stock> l;
+    ASSERT_TRUE(KVT_from_string("<.#1,#2.>", l));
+    EXPECT_TRUE(l == (KVTList<Stock>{Stock(1, 1, 1), Stock(2, 2, 2)}));
+    std::ostringstream o;
+    o << Stock(3, 4, 5);
+    EXPECT_EQ(o.str(), "Stock#3");
+}
+
+TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
+{
+    std::ostringstream o;
+    o << KVTList<int>{1, 2} << KVTSet<int>{1, 2} << KVT_string("t") << KVT_char('c') << Item(1, "x", 2);
+    EXPECT_EQ(o.str(), "<.1,2.>{2,1}\"t\"'c'mk_Item(1,\"x\",2)");
+
+    std::istringstream i(o.str());
+    KVTList<int> l;
+    KVTSet<int> s;
+    KVT_string t;
+    KVT_char c;
+    Item item;
+    ASSERT_TRUE(i >> l >> s >> t >> c >> item);
+    EXPECT_EQ(KVT_to_string(l) + KVT_to_string(s) + KVT_to_string(t) + KVT_to_string(c) + KVT_to_string(item),
+        o.str());
+
+    std::istringstream bad("<.1,,2.>");
+    EXPECT_FALSE(bad >> l);
+    EXPECT_EQ(KVT_to_string(l), "<.1,2.>");
+}
+
+} // namespace
