@@ -44,11 +44,14 @@ template <class K, class V>
 bool KVT_read(std::istream& s, KVTMap<K, V>& v);
 
 // One pair of a brace list, `{key, value}`. Each part is made directly from
-// what is written, so `{1, "a"}` gives a KVT_string value from the literal.
+// what is written, so `{1, "a"}` gives a KVT_string value from the literal;
+// a part written as braces (`{1, {}}`, `{"a", {1, 2}}`) is a K or V made from them.
 template <class K, class V>
 struct KVT_map_pair {
     K key;
     V value;
+
+    KVT_map_pair(K k, V v) : key(std::move(k)), value(std::move(v)) {}
 
     template <class A, class B,
         std::enable_if_t<std::is_constructible<K, A&&>::value && std::is_constructible<V, B&&>::value,

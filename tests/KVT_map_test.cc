@@ -408,6 +408,11 @@ TEST_F(MapTest, OrderComparesThePairsInKeyOrder)
     }
     const std::set<IntMap> s{IntMap{{2, 2}, {1, 1}}, IntMap{{1, 1}, {2, 2}}, IntMap()};
     EXPECT_EQ(s.size(), 2U);
+    using Named = KVTMap<KVT_string, KVTList<int>>;
+    const std::set<Named> named{
+        Named{{"b", {}}, {"a", {1}}}, Named{{"a", {1}}, {"b", {}}}, Named{{"a", {0}}}};
+    ASSERT_EQ(named.size(), 2U);
+    EXPECT_EQ(KVT_to_string(*named.begin()), "[\"a\"+><.0.>]");
 }
 
 TEST_F(MapTest, TheTextFormReadsBackAsTheMapThatPrintsIt)
