@@ -91,6 +91,17 @@ public:
         out.flush();
     }
 
+    // The time recorded for `op` of `kind` at `n`; 0 when none was.
+    double time_of(const std::string& op, const std::string& kind, long long n) const
+    {
+        const auto row = times_.find({op, n});
+        if (row == times_.end()) {
+            return 0;
+        }
+        const auto t = row->second.find(kind);
+        return t == row->second.end() ? 0 : t->second;
+    }
+
 private:
     using Times = std::map<std::string, double>; // by kind
 

@@ -6,6 +6,7 @@
 #include <istream>
 #include <string>
 
+#include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"

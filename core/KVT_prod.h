@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/KVT_hash.h"
 #include "core/core_KVT.h"
 #include "core/core_io.h"
 

@@ -7,11 +7,31 @@
 #include <istream>
 #include <string>
 
+#include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
 
-// A set node owning one element of type T (which needs `==` and copying).
+namespace KVT_impl {
+
+// The hash of `v` in `h`; false when hashing it failed.
+template <class T>
+bool try_hash(const T& v, std::size_t& h) noexcept
+{
+    try {
+        h = hash_of(v);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace KVT_impl
+
+// A set node owning one element of type T (which needs `==` and copying). When
+// std::hash<T> is usable the node has its element's hash, and sets of it are
+// indexed once they are large. A class derived from it that gives `eq`
+// another meaning overrides `hash` too.
 template <class T>
 class KVTSetNode : public core_sn {
 public:
@@ -22,6 +42,16 @@ public:
     bool eq(core_sn* y) const override { return hd == static_cast<KVTSetNode*>(y)->hd; }
     core_sn* cp() override { return new KVTSetNode(hd); }
     void del() override { delete this; }
+    bool hash(std::size_t& h) const override
+    {
+        if constexpr (KVT_impl::hashable<T>::value) {
+            h = KVT_impl::hash_of(hd);
+            return true;
+        } else {
+            static_cast<void>(h);
+            return false;
+        }
+    }
 };
 
 // A set of T: the core set with nodes of type KVTSetNode<T>. It owns its chain,
@@ -49,13 +79,35 @@ public:
     }
 
     using core_set::insert;
-    // Inserts a new node holding a copy of `v` (nothing when `v` is present).
-    void insert(const T& v) { core_set::insert(new KVTSetNode<T>(v)); }
+    // Inserts a new node holding a copy of `v` when `v` is not present; looks
+    // first, so nothing is made or copied for a value that is.
+    void insert(const T& v)
+    {
+        if constexpr (KVT_impl::hashable<T>::value) {
+            std::size_t h = 0;
+            const KVT_impl::set_index* ix = live_index();
+            if (KVT_INDEXED(ix) && KVT_impl::try_hash(v, h)) {
+                if (ix->find(h, same_as(v)) == nullptr) {
+                    link_absent(new KVTSetNode<T>(v), h);
+                }
+                return;
+            }
+        }
+        if (!linear_contains(v)) {
+            link_absent(new KVTSetNode<T>(v));
+        }
+    }
     // Membership of the value `v`.
     bool contains(const T& v) const
     {
-        KVTSetNode<T> probe(v);
-        return (*this)[&probe];
+        if constexpr (KVT_impl::hashable<T>::value) {
+            std::size_t h = 0;
+            const KVT_impl::set_index* ix = live_index();
+            if (KVT_INDEXED(ix) && KVT_impl::try_hash(v, h)) {
+                return ix->find(h, same_as(v)) != nullptr;
+            }
+        }
+        return linear_contains(v);
     }
 
     using core_set::operator==;
@@ -91,6 +143,22 @@ public:
                 } else {
                     remove_next(before);
                 }
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // Compares as a probe node for `v` would: `v` on the left of `==`.
+    static auto same_as(const T& v)
+    {
+        return [&v](core_sn* n) { return v == static_cast<KVTSetNode<T>*>(n)->hd; };
+    }
+    bool linear_contains(const T& v) const
+    {
+        for (const core_sn* n = first; n != nullptr; n = n->next) {
+            if (v == static_cast<const KVTSetNode<T>*>(n)->hd) {
                 return true;
             }
         }

@@ -3,8 +3,11 @@
 #define KVT_TEXT_H
 
 #include <cassert>
+#include <functional>
 #include <string>
 #include <utility>
+
+#include "core/KVT_hash.h"
 
 // One 8-bit character; code 0 by default.
 class KVT_char {
@@ -45,6 +48,16 @@ public:
         return r;
     }
 };
+
+inline std::size_t std::hash<KVT_char>::operator()(const KVT_char& c) const noexcept
+{
+    return std::hash<char>{}(c.KVT_f1);
+}
+
+inline std::size_t std::hash<KVT_string>::operator()(const KVT_string& s) const noexcept
+{
+    return std::hash<std::string>{}(s.KVT_f1);
+}
 
 inline int len(const KVT_string& s) { return static_cast<int>(s.KVT_f1.size()); }
 

@@ -10,6 +10,7 @@
 #include "core/KVT_set.cc"
 #include "core/KVT_text.cc"
 #include "core/core_KVT.cc"
+#include "core/core_index.cc"
 #include "core/core_io.cc"
 #include "core/core_list.cc"
 #include "core/core_set.cc"

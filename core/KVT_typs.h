@@ -3,6 +3,7 @@
 #define KVT_TYPS_H
 
 #include "core/KVT_comp.h"
+#include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
@@ -12,6 +13,7 @@
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "core/core_KVT.h"
+#include "core/core_index.h"
 #include "core/core_io.h"
 #include "core/core_list.h"
 #include "core/core_set.h"

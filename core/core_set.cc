@@ -21,9 +21,15 @@ void release_chain(core_sn* p)
     }
 }
 
+// A set indexes its chain from this many nodes on and drops the index when it
+// shrinks below the second figure, so that a set at the edge does not build
+// and drop it by turns.
+constexpr int index_from = 16;
+constexpr int index_below = 8;
+
 } // namespace core_set_impl
 
-core_set::core_set(const core_set& x) : count(x.count), first(x.copy()) {}
+core_set::core_set(const core_set& x) : count(x.count), first(x.copy()), index_(nullptr) { refresh_index(); }
 
 core_set& core_set::operator=(core_set&& x) noexcept
 {
@@ -31,8 +37,10 @@ core_set& core_set::operator=(core_set&& x) noexcept
         clear();
         count = x.count;
         first = x.first;
+        index_ = x.index_;
         x.count = 0;
         x.first = nullptr;
+        x.index_ = nullptr;
     }
     return *this;
 }
@@ -61,39 +69,119 @@ core_sn* core_set::copy() const
 
 void core_set::insert(core_sn* e)
 {
+    std::size_t h = 0;
+    const bool hashed = live_index() != nullptr && KVT_impl::hash_node(e, h);
     bool present;
     try {
-        present = (*this)[e];
+        present = hashed ? index_->find(h, [e](core_sn* n) { return e->eq(n); }) != nullptr
+                         : count != 0 && linear_has(e);
     } catch (...) {
         e->del();
         throw;
     }
     if (present) {
         e->del();
+    } else if (hashed) {
+        link_absent(e, h);
+    } else {
+        link_absent(e);
+    }
+}
+
+void core_set::insert_copy(core_sn* p)
+{
+    std::size_t h = 0;
+    const bool hashed = live_index() != nullptr && KVT_impl::hash_node(p, h);
+    if (hashed ? index_->find(h, [p](core_sn* n) { return p->eq(n); }) != nullptr : count != 0 && linear_has(p)) {
+        return;
+    }
+    core_sn* c = p->cp();
+    if (hashed) {
+        link_absent(c, h);
+    } else {
+        link_absent(c);
+    }
+}
+
+void core_set::link_absent(core_sn* e) noexcept
+{
+    std::size_t h = 0;
+    if (live_index() != nullptr && KVT_impl::hash_node(e, h)) {
+        link_absent(e, h);
         return;
     }
     e->next = first;
     first = e;
     ++count;
+    if (index_ != nullptr || count >= core_set_impl::index_from) {
+        refresh_index();
+    }
+}
+
+void core_set::link_absent(core_sn* e, std::size_t h) noexcept
+{
+    e->next = first;
+    first = e;
+    ++count;
+    index_ = KVT_impl::set_index::add(index_, e, h, first, count);
+}
+
+void core_set::refresh_index() noexcept
+{
+    if (live_index() != nullptr) {
+        return;
+    }
+    drop_index();
+    if (count >= core_set_impl::index_from) {
+        index_ = KVT_impl::set_index::make(first, count, count);
+    }
+}
+
+void core_set::drop_index() noexcept
+{
+    KVT_impl::set_index::release(index_);
+    index_ = nullptr;
+}
+
+void core_set::forget(const core_sn* d, bool live) noexcept
+{
+    if (index_ == nullptr) {
+        return;
+    }
+    std::size_t h = 0;
+    if (live && count >= core_set_impl::index_below && KVT_impl::hash_node(d, h)) {
+        index_->erase(d, h);
+        index_->first = first;
+        index_->count = count;
+        return;
+    }
+    drop_index();
+    if (!live) {
+        refresh_index();
+    }
 }
 
 void core_set::remove_next(core_sn* p)
 {
     assert(p != nullptr && p->next != nullptr && "remove_next needs a node with a successor");
+    const bool live = live_index() != nullptr;
     core_sn* d = p->next;
     p->next = d->next;
     --count;
     d->next = nullptr;
+    forget(d, live);
     d->del();
 }
 
 void core_set::remove_first()
 {
     assert(first != nullptr && "remove_first on an empty set");
+    const bool live = live_index() != nullptr;
     core_sn* d = first;
     --count;
     first = d->next;
     d->next = nullptr;
+    forget(d, live);
     d->del();
 }
 
@@ -105,6 +193,7 @@ void core_set::remove_first()
 void core_set::clear()
 {
     KVT_impl::release_queue<core_sn>& pending = core_set_impl::pending;
+    drop_index();
     if (count == 0) {
         return;
     }
@@ -148,6 +237,7 @@ void core_set::assign_from(const core_set& y)
     clear();
     count = y.count;
     first = chain;
+    refresh_index();
 }
 
 bool core_set::operator[](core_sn* p) const
@@ -155,6 +245,16 @@ bool core_set::operator[](core_sn* p) const
     if (count == 0) {
         return false;
     }
+    std::size_t h = 0;
+    const KVT_impl::set_index* ix = live_index();
+    if (ix != nullptr && KVT_impl::hash_node(p, h)) {
+        return ix->find(h, [p](core_sn* n) { return p->eq(n); }) != nullptr;
+    }
+    return linear_has(p);
+}
+
+bool core_set::linear_has(core_sn* p) const
+{
     for (core_sn* n = first; n != nullptr; n = n->next) {
         if (p->eq(n)) {
             return true;
@@ -222,8 +322,11 @@ core_set core_set::intersection(const core_set& y) const
     if (count == 0 || y.count == 0) {
         return s;
     }
-    s = *this;
+    // The copy gets its index once trimmed, over the survivors alone.
+    s.first = copy();
+    s.count = count;
     s.trim(y, false);
+    s.refresh_index();
     return s;
 }
 
@@ -231,18 +334,20 @@ core_set core_set::set_union(const core_set& y) const
 {
     core_set s(*this);
     for (core_sn* p = y.first; p != nullptr; p = p->next) {
-        s.insert(p->cp());
+        s.insert_copy(p);
     }
     return s;
 }
 
 core_set core_set::difference(const core_set& y) const
 {
-    core_set s(*this);
-    if (y.count == 0) {
-        return s;
+    core_set s;
+    s.first = copy();
+    s.count = count;
+    if (y.count != 0) {
+        s.trim(y, true);
     }
-    s.trim(y, true);
+    s.refresh_index();
     return s;
 }
 

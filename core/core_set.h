@@ -2,7 +2,10 @@
 #ifndef CORE_SET_H
 #define CORE_SET_H
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/core_index.h"
 
 // A set node. The core reaches the element only through `eq`, `cp` and `del`,
 // which the typed node supplies, and releases a node through `del` alone.
@@ -24,7 +27,29 @@ public:
     virtual void del() = 0;
     // The node's storage address as an address-sized integer.
     virtual std::intptr_t id() { return reinterpret_cast<std::intptr_t>(this); }
+    // Whether the element has a hash, and if so that hash in `h`; elements
+    // that are `eq` hash equal. A set keeps a hash index only over nodes that
+    // have one: a node class that keeps this default is searched linearly.
+    virtual bool hash(std::size_t& h) const
+    {
+        static_cast<void>(h);
+        return false;
+    }
 };
+
+namespace KVT_impl {
+
+// The hash of `n`'s element in `h`; false when it has none or hashing failed.
+inline bool hash_node(const core_sn* n, std::size_t& h) noexcept
+{
+    try {
+        return n->hash(h);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace KVT_impl
 
 // A set: `count` nodes from `first`, owned by this set alone, no two equal.
 // Sets never share nodes: copying is deep (one `cp` per node), a move hands the
@@ -34,17 +59,27 @@ public:
 // copy fails and leaves its operands unchanged. The empty set is
 // constant-initialised, so a namespace-scope set is valid before any dynamic
 // initialiser runs.
+//
+// A set of 16 elements or more whose nodes have a hash also keeps a hash
+// index: a cache over the chain, owned by the set and never by the nodes,
+// which makes membership, insertion, removal, the comparisons and the algebra
+// cost expected constant time per element. Only the operations that change a
+// set build or update it, and a failure to allocate it only drops it: the set
+// goes on with the linear search. It applies only while `first` and `count`
+// are those it was kept for, so a chain changed by hand is searched linearly
+// until the set's next change rebuilds the index.
 class core_set {
 public:
     int count;
     core_sn* first;
 
-    constexpr core_set() noexcept : count(0), first(nullptr) {}
+    constexpr core_set() noexcept : count(0), first(nullptr), index_(nullptr) {}
     core_set(const core_set& x);
-    core_set(core_set&& x) noexcept : count(x.count), first(x.first)
+    core_set(core_set&& x) noexcept : count(x.count), first(x.first), index_(x.index_)
     {
         x.count = 0;
         x.first = nullptr;
+        x.index_ = nullptr;
     }
     // Deep copy assignment, by `assign`, which leaves a set assigned to itself alone.
     core_set& operator=(const core_set& x) // NOLINT(bugprone-unhandled-self-assignment)
@@ -92,9 +127,31 @@ protected:
     // Makes this set a deep copy of `y`, as `assign(this, &y)` does.
     void assign_from(const core_set& y);
 
+    // The hash index while it describes the chain as it is; null otherwise.
+    const KVT_impl::set_index* live_index() const noexcept
+    {
+        return index_ != nullptr && index_->first == first && index_->count == count ? index_ : nullptr;
+    }
+    // Links `e`, whose element is not in the set, first.
+    void link_absent(core_sn* e) noexcept;
+    // The same for a set with a live index, `h` being the hash of `e`.
+    void link_absent(core_sn* e, std::size_t h) noexcept;
+
 private:
+    KVT_impl::set_index* index_;
+
     // Removes in place the nodes whose membership in `y` equals `drop`.
     void trim(const core_set& y, bool drop);
+    bool linear_has(core_sn* p) const;
+    // Inserts a copy of `p` unless its element is present; copies nothing then.
+    void insert_copy(core_sn* p);
+    // Makes the index describe the chain: kept when it does, else rebuilt for
+    // a set large enough, else dropped.
+    void refresh_index() noexcept;
+    void drop_index() noexcept;
+    // Updates the index after the node `d` was unlinked; `live` tells whether
+    // the index described the chain before.
+    void forget(const core_sn* d, bool live) noexcept;
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builders.h"
+#include "core/KVT_comp.h"
 #include "core/KVT_list.h"
 #include "core/KVT_set.h"
 #include "counted.h"
@@ -242,7 +243,8 @@ TEST_F(FailureTest, SetAlgebraFailsWithoutTrace)
         int faults;
         const char* result;
     } cases[] = {
-        {"union", [&] { return x + y; }, 6, "#5 #4 #1 #2 #3 (5)"},
+        // Three copies of x, then one of each element of y that x lacks.
+        {"union", [&] { return x + y; }, 5, "#5 #4 #1 #2 #3 (5)"},
         {"intersection", [&] { return x * y; }, 3, "#2 (1)"},
         {"difference", [&] { return x % y; }, 3, "#1 #3 (2)"},
     };
@@ -262,7 +264,8 @@ TEST_F(FailureTest, InsertAndIndexSetsFailWithoutTrace)
 {
     KVTSet<Counted> s = enumerating<Counted>({1, 2});
     const auto unchanged = [&] { EXPECT_EQ(text(s), "#1 #2 (2)"); };
-    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { s.insert(Counted(2)); }, unchanged), 1);
+    // A value already present is looked up before any node is made.
+    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { s.insert(Counted(2)); }, unchanged), 0);
     unchanged();
     EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { s.insert(Counted(9)); }, unchanged), 1);
     EXPECT_EQ(text(s), "#9 #1 #2 (3)");
@@ -275,6 +278,124 @@ TEST_F(FailureTest, InsertAndIndexSetsFailWithoutTrace)
     };
     EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { r = inds(l); }, no_index_set), 3);
     EXPECT_EQ(text(r), "3 2 1 (3)");
+}
+
+// Runs `op` once with each of its allocations failing in turn, n = 1 up to the
+// number a run without faults makes. A failed allocation of a node must reach
+// the caller, with `unchanged` holding; one of the hash index only drops the
+// index, and the operation completes with `completed` holding. Nothing may
+// leak either way. Returns how many runs completed.
+template <class Op, class Unchanged, class Completed>
+int fail_every_allocation(Op op, Unchanged unchanged, Completed completed)
+{
+    const long before = heap::allocations;
+    op();
+    const long points = heap::allocations - before;
+    completed();
+    int completions = 0;
+    for (long n = 1; n <= points; ++n) {
+        const long balance = heap::balance();
+        const int counted = Counted::live;
+        bool failed = false;
+        try {
+            const Armed<AllocationFault> armed(n);
+            op();
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        if (failed) {
+            EXPECT_EQ(heap::balance(), balance) << "storage leaked at fault " << n;
+            EXPECT_EQ(Counted::live, counted) << "elements leaked at fault " << n;
+            unchanged();
+        } else {
+            ++completions;
+            completed();
+        }
+    }
+    return completions;
+}
+
+// The numbers 0, step, 2 step, ... as a set of n, inserted in that order.
+KVTSet<HashedCounted> hashed_set(int n, int step)
+{
+    KVTSet<HashedCounted> s;
+    for (int i = 0; i < n; ++i) {
+        s.insert(HashedCounted(i * step));
+    }
+    return s;
+}
+
+// The elements in enumeration order, checked against membership of each.
+std::string members(const KVTSet<HashedCounted>& s)
+{
+    std::string r;
+    for (const HashedCounted& x : s) {
+        EXPECT_TRUE(s.contains(x)) << x.v;
+        r += std::to_string(x.v) + " ";
+    }
+    return r + "(" + std::to_string(s.count) + ")";
+}
+
+// Building a set one insertion at a time: every allocation of its index, as it
+// is built and each time it grows, fails in turn. A failure drops the index
+// and loses nothing; a failed node leaves the set as it was.
+TEST_F(FailureTest, IndexGrowthFailsWithoutChangingAResult)
+{
+    const KVTSet<HashedCounted> full = hashed_set(120, 3);
+    const std::string all = members(full);
+    for (int n = 1; n <= 120; ++n) {
+        KVTSet<HashedCounted> s = hashed_set(n - 1, 3);
+        const std::string before = members(s);
+        const int completions = fail_every_allocation(
+            [&] {
+                KVTSet<HashedCounted> t(s);
+                t.insert(HashedCounted((n - 1) * 3));
+                EXPECT_FALSE(t.contains(HashedCounted(-3)));
+                s.assign(&s, &t);
+            },
+            [&] { EXPECT_EQ(members(s), before) << n; },
+            [&] {
+                EXPECT_EQ(members(s), members(hashed_set(n, 3))) << n;
+                s = hashed_set(n - 1, 3);
+            });
+        // The index of the copy, its growth and the index of the assigned set
+        // each fail alone without failing the operation.
+        EXPECT_EQ(completions > 0, n >= 16) << n;
+        EXPECT_GE(completions, n >= 16 ? 2 : 0) << n;
+    }
+    EXPECT_EQ(members(full), all);
+}
+
+TEST_F(FailureTest, IndexedAlgebraFailsWithoutTrace)
+{
+    const KVTSet<HashedCounted> x = hashed_set(60, 2);
+    const KVTSet<HashedCounted> y = hashed_set(60, 3);
+    const std::string xs = members(x);
+    const std::string ys = members(y);
+    const struct {
+        const char* op;
+        std::function<KVTSet<HashedCounted>()> run;
+    } cases[] = {
+        {"union", [&] { return x + y; }},
+        {"intersection", [&] { return x * y; }},
+        {"difference", [&] { return x % y; }},
+        {"copy", [&] { return KVTSet<HashedCounted>(x); }},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = members(c.run());
+        KVTSet<HashedCounted> r;
+        const int completions = fail_every_allocation([&] { r = c.run(); },
+            [&] {
+                EXPECT_EQ(members(x), xs) << c.op;
+                EXPECT_EQ(members(y), ys) << c.op;
+                EXPECT_EQ(r.first, nullptr) << c.op;
+            },
+            [&] {
+                EXPECT_EQ(members(r), expected) << c.op;
+                r.clear();
+            });
+        EXPECT_GE(completions, 1) << c.op;
+    }
 }
 
 // The number of allocations that `op` makes.
@@ -315,6 +436,51 @@ TEST(AllocationCountTest, ListOperations)
         s.clear();
         EXPECT_EQ(heap::balance(), balance) << c.what;
     }
+}
+
+// Sets look before they allocate: a value already present costs no node, and
+// the index set of a text links its positions without looking at all.
+TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
+{
+    std::string abc;
+    for (int i = 0; i < 100000; ++i) {
+        abc += static_cast<char>('a' + i % 3);
+    }
+    const KVT_string text(abc);
+    KVTSet<int> s{1, 2, 3};
+    KVTSet<KVT_char> chars;
+    KVTSet<int> positions;
+    const struct {
+        const char* what;
+        std::function<void()> op;
+        long allocations;
+    } cases[] = {
+        {"insert present", [&] { s.insert(2); }, 0},
+        {"insert absent", [&] { s.insert(4); }, 1},
+        {"elems of 100000 characters, 3 distinct", [&] { chars = elems(text); }, 3},
+        {"inds of 100000 characters", [&] { positions = inds(text); }, 100000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(allocations_made(c.op), c.allocations) << c.what;
+    }
+    EXPECT_EQ(positions.count, 100000);
+}
+
+// A set of 100000 ints, its chain and its index together, measured on a copy,
+// which makes exactly what a set of that size holds.
+TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
+{
+    KVTSet<int> s;
+    for (int i = 0; i < 100000; ++i) {
+        s.insert(i * 7);
+    }
+    const long before = heap::bytes;
+    const long made = heap::allocations;
+    const KVTSet<int> c(s);
+    const double per_element = static_cast<double>(heap::bytes - before) / 100000.0;
+    EXPECT_EQ(heap::allocations - made, 100001) << "one allocation per node and one for the index";
+    EXPECT_LE(per_element, 48.0);
+    ::testing::Test::RecordProperty("bytes_per_element", std::to_string(per_element));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// Test support: an element type that counts its live instances, copies, assignments and `==` calls.
+// Test support: element types, with and without a hash, that count their live instances, copies and `==` calls.
 #ifndef TESTS_COUNTED_H
 #define TESTS_COUNTED_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "core/core_KVT.h"
@@ -40,5 +42,18 @@ struct Counted {
 };
 
 inline std::string KVT_to_string(const Counted& c) { return "#" + KVT_to_string(c.v); }
+
+// The same element with a hash, so that its large sets keep a hash index; its
+// `==` calls count with those of Counted.
+struct HashedCounted : Counted {
+    using Counted::Counted;
+};
+
+template <>
+struct std::hash<HashedCounted> {
+    std::size_t operator()(const HashedCounted& c) const noexcept { return std::hash<int>{}(c.v); }
+};
+
+inline std::string KVT_to_string(const HashedCounted& c) { return "#" + KVT_to_string(c.v); }
 
 #endif

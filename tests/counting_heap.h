@@ -13,6 +13,7 @@
 namespace heap {
 
 inline long allocations = 0; // successful allocations
+inline long bytes = 0; // bytes asked for by successful allocations
 inline long releases = 0; // releases of allocated storage
 inline long seen = 0; // allocations asked for since `fail_at` was set
 inline long fail_at = 0; // the ordinal of the allocation to fail; 0 for none
@@ -36,6 +37,7 @@ void* allocate(std::size_t n, std::size_t alignment)
         throw std::bad_alloc();
     }
     ++allocations;
+    bytes += static_cast<long>(n);
     return p;
 }
 
