@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/KVT_read.h"
 #include "core/KVT_set.h"
@@ -22,7 +23,9 @@
 #include "core/core_set.h"
 
 // A map node owning one pair. Two nodes are equal when their keys are, so a
-// set of such nodes holds each key once; the value takes no part in `eq`.
+// set of such nodes holds each key once; the value takes no part in `eq`, nor
+// in the hash, which is the key's when std::hash<K> is usable, so that the
+// set core indexes the pairs of a large map by key.
 template <class K, class V>
 class KVTMapNode : public core_sn {
 public:
@@ -34,6 +37,16 @@ public:
     bool eq(core_sn* y) const override { return hd.first == static_cast<KVTMapNode*>(y)->hd.first; }
     core_sn* cp() override { return new KVTMapNode(hd); }
     void del() override { delete this; }
+    bool hash(std::size_t& h) const override
+    {
+        if constexpr (KVT_impl::hashable<K>::value) {
+            h = KVT_impl::hash_of(hd.first);
+            return true;
+        } else {
+            static_cast<void>(h);
+            return false;
+        }
+    }
 };
 
 template <class K, class V>
@@ -91,14 +104,14 @@ public:
     KVTMap& operator=(const KVTMap& x)
     {
         if (this != &x) {
-            core_set copy(x.pairs_);
+            chain copy(x.pairs_);
             pairs_ = std::move(copy);
         }
         return *this;
     }
     KVTMap& operator=(KVTMap&& x) noexcept
     {
-        core_set taken(std::move(x.pairs_));
+        chain taken(std::move(x.pairs_));
         pairs_ = std::move(taken);
         return *this;
     }
@@ -113,28 +126,15 @@ public:
 
     // Gives `k` the value `v`: a new pair goes first; a present key keeps its
     // place and takes a copy of `v`.
-    void put(const K& k, const V& v)
-    {
-        node_type* n = node_of(k);
-        if (n != nullptr) {
-            n->hd.second = v;
-            return;
-        }
-        pairs_.insert(new node_type(k, v));
-    }
+    void put(const K& k, const V& v) { put_value(k, v); }
     // The same, moving `v` in.
-    void put(const K& k, V&& v)
-    {
-        node_type* n = node_of(k);
-        if (n != nullptr) {
-            n->hd.second = std::move(v);
-            return;
-        }
-        pairs_.insert(new node_type(k, std::move(v)));
-    }
+    void put(const K& k, V&& v) { put_value(k, std::move(v)); }
     // Removes the pair of `k`; whether there was one. The others keep their order.
     bool erase(const K& k)
     {
+        if (pairs_.live_index() != nullptr && node_of(k) == nullptr) {
+            return false;
+        }
         core_sn* before = nullptr;
         for (core_sn* p = pairs_.first; p != nullptr; before = p, p = p->next) {
             if (k == static_cast<node_type*>(p)->hd.first) {
@@ -189,9 +189,67 @@ private:
     template <class K2, class V2>
     friend bool KVT_read(std::istream& s, KVTMap<K2, V2>& v);
 
+    // The set core's chain, with the steps of insertion that the map takes
+    // itself: it looks a key up once, then links a new pair without a second
+    // look.
+    class chain : public core_set {
+    public:
+        constexpr chain() noexcept = default;
+        using core_set::link_absent;
+        using core_set::live_index;
+    };
+
+    // Whether the chain's index applies to `k`; then `h` is the hash of `k`.
+    bool indexed_hash(const K& k, std::size_t& h) const noexcept
+    {
+        if constexpr (KVT_impl::hashable<K>::value) {
+            return KVT_INDEXED(pairs_.live_index()) && KVT_impl::try_hash(k, h);
+        } else {
+            static_cast<void>(k);
+            static_cast<void>(h);
+            return false;
+        }
+    }
+    node_type* node_of(const K& k, bool hashed, std::size_t h) const
+    {
+        if (hashed) {
+            return static_cast<node_type*>(pairs_.live_index()->find(
+                h, [&k](core_sn* n) { return k == static_cast<node_type*>(n)->hd.first; }));
+        }
+        return linear_node_of(k);
+    }
     // The node holding `k`, or null; `k` is the left operand of `==`, as the
     // probe is in the set core's membership test.
     node_type* node_of(const K& k) const
+    {
+        std::size_t h = 0;
+        const bool hashed = indexed_hash(k, h);
+        return node_of(k, hashed, h);
+    }
+    // Links a new pair for `k`, which is not in the map.
+    template <class W>
+    void link_new(const K& k, W&& v, bool hashed, std::size_t h)
+    {
+        core_sn* e = new node_type(k, std::forward<W>(v));
+        if (hashed) {
+            pairs_.link_absent(e, h);
+        } else {
+            pairs_.link_absent(e);
+        }
+    }
+    template <class W>
+    void put_value(const K& k, W&& v)
+    {
+        std::size_t h = 0;
+        const bool hashed = indexed_hash(k, h);
+        node_type* n = node_of(k, hashed, h);
+        if (n != nullptr) {
+            n->hd.second = std::forward<W>(v);
+            return;
+        }
+        link_new(k, std::forward<W>(v), hashed, h);
+    }
+    node_type* linear_node_of(const K& k) const
     {
         for (core_sn* p = pairs_.first; p != nullptr; p = p->next) {
             auto* n = static_cast<node_type*>(p);
@@ -202,7 +260,7 @@ private:
         return nullptr;
     }
 
-    core_set pairs_;
+    chain pairs_;
 };
 
 // "[k1+>v1,k2+>v2]" in enumeration order, "[]" when empty: the punctuation that
@@ -246,9 +304,25 @@ int card(const KVTMap<K, V>& m) noexcept
     return m.size();
 }
 
+namespace KVT_impl {
+
+// Makes a set whose chain was linked by hand build its hash index: the first
+// node is unlinked by hand and inserted again, which links it where it was and
+// then indexes the chain. It costs one membership walk over the rest.
+inline void index_linked_chain(core_set& s)
+{
+    core_sn* e = s.first;
+    s.first = e->next;
+    --s.count;
+    s.insert(e);
+}
+
+} // namespace KVT_impl
+
 // The keys, in the map's enumeration order. They are distinct, so they are
 // linked behind one another without a membership test, in linear time;
 // `count` follows every link, so a failed copy leaves a sound set to release.
+// A domain large enough for a hash index gets one.
 template <class K, class V>
 KVTSet<K> dom(const KVTMap<K, V>& m)
 {
@@ -259,6 +333,9 @@ KVTSet<K> dom(const KVTMap<K, V>& m)
         *tail = e;
         tail = &e->next;
         ++s.count;
+    }
+    if (KVT_impl::hashable<K>::value && s.count > 1) {
+        KVT_impl::index_linked_chain(s);
     }
     return s;
 }
@@ -363,13 +440,6 @@ struct has_less<T, std::void_t<decltype(std::declval<const T&>() < std::declval<
     : std::true_type {
 };
 
-template <class T, class = void>
-struct has_hash : std::false_type {
-};
-template <class T>
-struct has_hash<T, std::void_t<decltype(std::hash<T>{}(std::declval<const T&>()))>> : std::true_type {
-};
-
 // The pairs of `m` ordered by key.
 template <class K, class V>
 std::vector<const std::pair<const K, V>*> by_key(const KVTMap<K, V>& m)
@@ -381,17 +451,6 @@ std::vector<const std::pair<const K, V>*> by_key(const KVTMap<K, V>& m)
     }
     std::sort(r.begin(), r.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     return r;
-}
-
-// Spreads the bits of a hash, so that sums of hashes of pairs do not cancel.
-inline std::size_t mix(std::uint64_t x) noexcept
-{
-    x ^= x >> 30;
-    x *= 0xbf58476d1ce4e5b9ULL;
-    x ^= x >> 27;
-    x *= 0x94d049bb133111ebULL;
-    x ^= x >> 31;
-    return static_cast<std::size_t>(x);
 }
 
 } // namespace KVT_impl
@@ -421,39 +480,23 @@ bool operator<(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
 
 namespace KVT_impl {
 
-// The hash of a map whose keys and values have one: the sum of a mixed hash of
-// each pair, so the enumeration order takes no part and equal maps hash equal.
-template <class K, class V, bool = has_hash<K>::value&& has_hash<V>::value>
-struct map_hash {
+// The hash of a map whatever its order: the pairs' hashes summed, each from
+// the key's and the value's hash combined.
+template <class K, class V>
+struct map_hasher {
     std::size_t operator()(const KVTMap<K, V>& m) const
     {
-        std::size_t h = mix(static_cast<std::uint64_t>(m.size()));
-        for (const auto& p : m) {
-            const std::uint64_t k = std::hash<K>{}(p.first);
-            const std::uint64_t v = std::hash<V>{}(p.second);
-            h += mix(mix(k) + v);
-        }
-        return h;
+        return hash_unordered(m,
+            [](const std::pair<const K, V>& p) { return hash_combine(hash_of(p.first), hash_of(p.second)); });
     }
-};
-
-// Keys or values without a hash: the map has none either (std::hash stays
-// disabled, as it is for a type without one).
-template <class K, class V>
-struct map_hash<K, V, false> {
-    map_hash() = delete;
-    map_hash(const map_hash&) = delete;
-    map_hash& operator=(const map_hash&) = delete;
-    ~map_hash() = delete;
 };
 
 } // namespace KVT_impl
 
-namespace std {
+// A map has a hash exactly when its keys and values have one.
 template <class K, class V>
-struct hash<KVTMap<K, V>> : KVT_impl::map_hash<K, V> {
+struct std::hash<KVTMap<K, V>> : KVT_impl::hash_if<KVT_impl::all_hashable<K, V>, KVT_impl::map_hasher<K, V>> {
 };
-} // namespace std
 
 // Map punctuation: "[", "]", "," and "+>".
 enum MapToken {
@@ -493,11 +536,18 @@ inline seq_token map_sequence_punct(std::istream& s)
 template <class K, class V>
 bool KVT_read(std::istream& s, KVTMap<K, V>& v)
 {
-    KVTMap<K, V> r;
-    core_sn** tail = &r.pairs_.first;
-    const auto item = [&r, &tail](std::istream& is) {
+    // The pairs go first into `reversed` as they come, each key looked up
+    // once (through the index once there are enough); then they move over
+    // one by one, first to last, so that `r` enumerates them as written.
+    KVTMap<K, V> reversed;
+    const auto item = [&reversed](std::istream& is) {
         K k;
-        if (!KVT_read(is, k) || r.contains(k)) {
+        if (!KVT_read(is, k)) {
+            return false;
+        }
+        std::size_t h = 0;
+        const bool hashed = reversed.indexed_hash(k, h);
+        if (reversed.node_of(k, hashed, h) != nullptr) {
             return false;
         }
         MapToken t = mt_error;
@@ -506,14 +556,18 @@ bool KVT_read(std::istream& s, KVTMap<K, V>& v)
         if (t != mt_maps_to || !KVT_read(is, x)) {
             return false;
         }
-        core_sn* e = new KVTMapNode<K, V>(k, std::move(x));
-        *tail = e;
-        tail = &e->next;
-        ++r.pairs_.count;
+        reversed.link_new(k, std::move(x), hashed, h);
         return true;
     };
     if (!KVT_impl::read_sequence(s, KVT_impl::map_sequence_punct, ']', item)) {
         return false;
+    }
+    KVTMap<K, V> r;
+    while (reversed.pairs_.first != nullptr) {
+        core_sn* e = reversed.pairs_.first;
+        reversed.pairs_.first = e->next;
+        --reversed.pairs_.count;
+        r.pairs_.link_absent(e);
     }
     v = std::move(r);
     return true;

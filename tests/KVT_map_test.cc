@@ -4,8 +4,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <istream>
 #include <iterator>
 #include <new>
 #include <set>
@@ -26,6 +29,47 @@
 #include "counted.h"
 #include "counting_heap.h"
 #include "fatal.h"
+
+// Counted elements read back from their form "#v".
+bool KVT_read(std::istream& s, Counted& c)
+{
+    char mark = 0;
+    int v = 0;
+    if (!(s >> mark) || mark != '#' || !KVT_read(s, v)) {
+        s.setstate(std::ios_base::failbit);
+        return false;
+    }
+    c.v = v;
+    return true;
+}
+
+namespace {
+
+// A key whose hash is the same for every value, so that every look-up in an
+// indexed map meets every other key of the index.
+struct Collide {
+    int v = 0;
+    Collide() = default;
+    explicit Collide(int x) : v(x) {}
+    bool operator==(const Collide& o) const { return v == o.v; }
+};
+std::string KVT_to_string(const Collide& c) { return "#" + ::KVT_to_string(c.v); }
+bool KVT_read(std::istream& s, Collide& c)
+{
+    Counted n;
+    if (!::KVT_read(s, n)) {
+        return false;
+    }
+    c.v = n.v;
+    return true;
+}
+
+} // namespace
+
+template <>
+struct std::hash<Collide> {
+    std::size_t operator()(const Collide&) const noexcept { return 7; }
+};
 
 namespace {
 
@@ -762,6 +806,142 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
         };
         EXPECT_EQ(fail_each_in_turn([&] { got = texts[1]; }, texts_unchanged), 1);
         EXPECT_EQ(got.KVT_f1, "a text too long to be kept in place");
+    }
+    EXPECT_EQ(heap::balance(), blocks);
+}
+
+// The same long run of operations on maps of keys with a hash (indexed once
+// large), with one hash for all, and without (searched linearly): every
+// result, form and order must be the same.
+template <class Key>
+std::vector<std::string> run_script(int& largest)
+{
+    using Map = KVTMap<Key, int>;
+    std::vector<std::string> log;
+    Map m;
+    std::uint32_t x = 1;
+    for (int step = 0; step < 4000; ++step) {
+        x = x * 1664525U + 1013904223U;
+        const Key k(static_cast<int>((x >> 8) % 120));
+        switch ((x >> 24) % 8) {
+        case 0:
+        case 1:
+        case 2: m.put(k, step); break;
+        case 3: log.push_back(m.erase(k) ? "erased" : "absent"); break;
+        case 4: log.push_back(m.contains(k) ? std::to_string(m[k]) : "none"); break;
+        case 5: log.push_back(m.find(k) == m.end() ? "end" : std::to_string(m.find(k)->second)); break;
+        case 6:
+            if (step % 5 == 0) {
+                m = restrict_by(m, KVTSet<Key>{k, Key(k.v + 1), Key(k.v + 2)});
+            }
+            break;
+        default:
+            if (step % 50 == 0) {
+                const Map copy(m); // NOLINT(performance-unnecessary-copy-initialization)
+                Map other;
+                KVT_from_string(KVT_to_string(m), other);
+                log.push_back(KVT_to_string(m) + KVT_to_string(dom(m)) + KVT_to_string(rng(m))
+                    + std::to_string(copy == m) + std::to_string(other == m)
+                    + KVT_to_string(override(m, restrict_to(copy, KVTSet<Key>{k}))));
+            }
+            break;
+        }
+        log.push_back(std::to_string(m.size()));
+        largest = std::max(largest, m.size());
+    }
+    log.push_back(KVT_to_string(m));
+    return log;
+}
+
+TEST_F(MapTest, IndexedMapsBehaveAsLinearOnes)
+{
+    int largest = 0;
+    const std::vector<std::string> linear = run_script<Counted>(largest);
+    EXPECT_EQ(run_script<HashedCounted>(largest), linear);
+    EXPECT_EQ(run_script<Collide>(largest), linear);
+    // Far past the size from which a set keeps an index.
+    EXPECT_GT(largest, 64);
+}
+
+// The `==` calls of `probes` look-ups of keys present and absent.
+template <class Map>
+int compares_of_probes(const Map& m, int n)
+{
+    Counted::reset();
+    int found = 0;
+    for (int k = 0; k < n; ++k) {
+        found += m.contains(HashedCounted(k)) ? 1 : 0;
+        found += m.contains(HashedCounted(-1 - k)) ? 1 : 0;
+    }
+    EXPECT_EQ(found, n);
+    return Counted::compares;
+}
+
+TEST_F(MapTest, LargeMapsOfHashedKeysAreLookedUpThroughTheIndex)
+{
+    constexpr int n = 1000;
+    KVTMap<HashedCounted, int> m;
+    for (int k = 0; k < n; ++k) {
+        m.put(HashedCounted(k), k);
+    }
+    // A linear search would make about n * n compares.
+    EXPECT_LT(compares_of_probes(m, n), 2 * n);
+
+    // Maps made by copying, reading back, overriding and restricting are indexed too.
+    const KVTMap<HashedCounted, int> copy(m);
+    EXPECT_LT(compares_of_probes(copy, n), 2 * n);
+    KVTMap<HashedCounted, int> read;
+    ASSERT_TRUE(KVT_from_string(KVT_to_string(m), read));
+    EXPECT_EQ(KVT_to_string(read), KVT_to_string(m));
+    EXPECT_LT(compares_of_probes(read, n), 2 * n);
+    EXPECT_LT(compares_of_probes(override(m, KVTMap<HashedCounted, int>{{HashedCounted(0), 1}}), n), 2 * n);
+    EXPECT_LT(compares_of_probes(restrict_by(m, KVTSet<HashedCounted>{HashedCounted(n - 1)}), n - 1), 2 * n);
+
+    const KVTSet<HashedCounted> keys = dom(m);
+    Counted::reset();
+    for (int k = 0; k < n; ++k) {
+        EXPECT_TRUE(keys.contains(HashedCounted(k)));
+    }
+    EXPECT_LT(Counted::compares, 2 * n);
+
+    Counted::reset();
+    EXPECT_TRUE(m == copy);
+    EXPECT_LT(Counted::compares, 2 * n);
+    for (int k = 0; k < n; k += 2) {
+        EXPECT_TRUE(m.erase(HashedCounted(k)));
+    }
+    EXPECT_EQ(m.size(), n / 2);
+    Counted::reset();
+    for (int k = 0; k < n; ++k) {
+        EXPECT_EQ(m.contains(HashedCounted(k)), k % 2 == 1);
+    }
+    EXPECT_LT(Counted::compares, n);
+}
+
+TEST_F(MapTest, AnIndexThatCannotBeMadeOnlySlowsTheMapDown)
+{
+    const long blocks = heap::balance();
+    {
+        KVTMap<HashedCounted, int> m;
+        for (int k = 0; k < 15; ++k) {
+            m.put(HashedCounted(k), k);
+        }
+        const std::string before = KVT_to_string(m);
+        // The sixteenth pair makes a node, then the index; when the index
+        // cannot be made the put still succeeds.
+        const auto unchanged = [&] { EXPECT_EQ(KVT_to_string(m), before); };
+        EXPECT_EQ(fail_each_in_turn([&] { m.put(HashedCounted(15), 15); }, unchanged), 1);
+        EXPECT_EQ(m.size(), 16);
+        EXPECT_EQ(m[HashedCounted(15)], 15);
+        for (int k = 16; k < 40; ++k) {
+            m.put(HashedCounted(k), k);
+        }
+        EXPECT_EQ(values<HashedCounted>(dom(m)).size(), 40U);
+        Counted::reset();
+        for (int k = 0; k < 40; ++k) {
+            EXPECT_EQ(m[HashedCounted(k)], k);
+        }
+        EXPECT_LT(Counted::compares, 80);
     }
     EXPECT_EQ(heap::balance(), blocks);
 }
