@@ -83,7 +83,10 @@ struct KVT_map_pair {
 // the value where the pair stands. Iteration yields `std::pair<const K, V>`
 // references into the nodes (`first`, `second`, as std::map does) and copies
 // nothing; an iterator lasts while its pair stays in the map. The empty map is
-// constant-initialised.
+// constant-initialised. Where std::hash<K> is usable, a map of 16 pairs or
+// more keeps the set core's hash index over its keys, so that `put`, look-ups
+// and the algebra take expected constant time per pair; other keys are
+// searched linearly.
 template <class K, class V>
 class KVTMap {
 public:
@@ -129,7 +132,9 @@ public:
     void put(const K& k, const V& v) { put_value(k, v); }
     // The same, moving `v` in.
     void put(const K& k, V&& v) { put_value(k, std::move(v)); }
-    // Removes the pair of `k`; whether there was one. The others keep their order.
+    // Removes the pair of `k`; whether there was one. The others keep their
+    // order. The chain is walked to the pair's predecessor; an index only
+    // answers at once that the key is absent.
     bool erase(const K& k)
     {
         if (pairs_.live_index() != nullptr && node_of(k) == nullptr) {
@@ -185,7 +190,7 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
-    // The reader links the pairs it reads at the back of the chain.
+    // The reader builds the chain itself, pair by pair.
     template <class K2, class V2>
     friend bool KVT_read(std::istream& s, KVTMap<K2, V2>& v);
 

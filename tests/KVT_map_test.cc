@@ -806,6 +806,26 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
         };
         EXPECT_EQ(fail_each_in_turn([&] { got = texts[1]; }, texts_unchanged), 1);
         EXPECT_EQ(got.KVT_f1, "a text too long to be kept in place");
+
+        // Printing and reading back; a read that a failure turns into a
+        // refusal counts as failed too, and must leave the target alone.
+        std::string printed;
+        const auto nothing_printed = [&] {
+            m_unchanged();
+            EXPECT_EQ(printed, "");
+        };
+        EXPECT_GT(fail_each_in_turn([&] { printed = KVT_to_string(m); }, nothing_printed), 0);
+        CountedMap back = counted_map({9});
+        const auto back_unchanged = [&] { EXPECT_EQ(KVT_to_string(back), "[#9+>#90]"); };
+        EXPECT_GT(fail_each_in_turn(
+                      [&] {
+                          if (!KVT_from_string(printed, back)) {
+                              throw std::bad_alloc();
+                          }
+                      },
+                      back_unchanged),
+            3);
+        EXPECT_EQ(KVT_to_string(back), printed);
     }
     EXPECT_EQ(heap::balance(), blocks);
 }
