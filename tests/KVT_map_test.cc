@@ -201,7 +201,7 @@ TEST_F(MapTest, LookupFindsValuesWithoutCopyingMore)
     EXPECT_EQ(Counted::copies, 1);
 }
 
-TEST_F(MapTest, AKeyOutsideTheDomainIsFatal)
+TEST(MapDeathTest, AKeyOutsideTheDomainIsFatal)
 {
     const IntMap one{{1, 10}};
     const IntMap none;
