@@ -124,17 +124,26 @@ KVTList<T> conc(const KVTList<KVTList<T>>& ll)
 }
 
 // The quantifiers over sets (enumeration order) and lists (from the head):
-// each visits the elements in that order, stops as soon as the result is
-// known, and takes a function pointer or any callable, used in place.
+// each visits the elements in that order and stops as soon as the result is
+// known. As with alls over a set, each takes a plain function pointer (so an
+// overloaded function's name selects the overload that takes T) or any other
+// callable, used in place, never copied.
+template <class T>
+bool exists(bool (*pred)(T), const KVTSet<T>& s)
+{
+    return KVT_impl::some_in(pred, s);
+}
 template <class Pred, class T>
 bool exists(Pred&& pred, const KVTSet<T>& s)
 {
     return KVT_impl::some_in(pred, s);
 }
 
+namespace KVT_impl {
+
 // Exactly one element satisfies `pred`; the walk ends at the second that does.
 template <class Pred, class T>
-bool exists1(Pred&& pred, const KVTSet<T>& s)
+bool just_one_in(Pred& pred, const KVTSet<T>& s)
 {
     int found = 0;
     for (auto i = s.begin(); found <= 1 && i != s.end(); ++i) {
@@ -145,12 +154,35 @@ bool exists1(Pred&& pred, const KVTSet<T>& s)
     return found == 1;
 }
 
+} // namespace KVT_impl
+
+template <class T>
+bool exists1(bool (*pred)(T), const KVTSet<T>& s)
+{
+    return KVT_impl::just_one_in(pred, s);
+}
+template <class Pred, class T>
+bool exists1(Pred&& pred, const KVTSet<T>& s)
+{
+    return KVT_impl::just_one_in(pred, s);
+}
+
+template <class T>
+bool alls(bool (*pred)(T), const KVTList<T>& l)
+{
+    return KVT_impl::all_in(pred, l);
+}
 template <class Pred, class T>
 bool alls(Pred&& pred, const KVTList<T>& l)
 {
     return KVT_impl::all_in(pred, l);
 }
 
+template <class T>
+bool exists(bool (*pred)(T), const KVTList<T>& l)
+{
+    return KVT_impl::some_in(pred, l);
+}
 template <class Pred, class T>
 bool exists(Pred&& pred, const KVTList<T>& l)
 {

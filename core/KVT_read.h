@@ -33,8 +33,11 @@
 // What reads back: reading the text form of a value gives a value that is
 // `==` to it and prints the same; a set reads back in the same enumeration
 // order ({3,2,1} is the set that prints {3,2,1}). The exceptions:
-// - a real reads back as the value its six significant digits show; INF,
-//   -INF, NAN and -NAN read back as printed;
+// - a real reads back as the nearest value to the six significant digits it
+//   shows, which prints the same digits, except for deep subnormals (below
+//   about 1E-313, where the type has fewer than six digits left): there the
+//   nearest value may print one digit off, and reading that form gives that
+//   value again. INF, -INF, NAN and -NAN read back as printed;
 // - a text's form ends at the first `"` after the opening one, since nothing
 //   in it is escaped. So a text holding `"` does not read back as itself: the
 //   read either fails (the rest of the form no longer fits) or gives texts

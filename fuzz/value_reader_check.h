@@ -87,9 +87,11 @@ bool same(const T& a, const T& b)
 }
 
 // A value that one read accepted prints a form that reads back: to an equal
-// value that prints the same. A value with reals reads back as its printed
-// digits show, so `exact` is false for them and equality is asked of the
-// second and third reads.
+// value that prints the same. A value with reals reads back as the nearest
+// value to its printed digits, which for a deep subnormal may print one digit
+// off; so `exact` is false for them, and for them the form and the value
+// must hold from the second read on. That holds for every value: the third
+// read gives the second's value and form.
 template <class T>
 std::string round_trip(const T& v, bool exact, const T& sentinel)
 {
@@ -98,15 +100,15 @@ std::string round_trip(const T& v, bool exact, const T& sentinel)
     if (!read_whole(f, w)) {
         return "the form " + f + " of an accepted value does not read back";
     }
-    if (form(w) != f) {
+    if (exact && form(w) != f) {
         return "the form " + f + " reads back as " + form(w);
     }
     if (exact && !same(v, w)) {
         return "the form " + f + " reads back unequal";
     }
     T z = sentinel;
-    if (!read_whole(form(w), z) || !same(w, z)) {
-        return "the form " + f + " read twice gives unequal values";
+    if (!read_whole(form(w), z) || form(z) != form(w) || !same(w, z)) {
+        return "the form " + f + " read again gives " + form(z) + " after " + form(w);
     }
     return "";
 }

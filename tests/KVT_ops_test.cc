@@ -233,6 +233,7 @@ TEST(KVTOps, QuantifiersVisitInOrderAndStopWhenKnown)
 }
 
 bool even(int x) { return x % 2 == 0; }
+bool even(long x) { return x % 2 == 0; }
 
 TEST(KVTOps, QuantifiersTakeFunctionPointers)
 {
@@ -241,6 +242,9 @@ TEST(KVTOps, QuantifiersTakeFunctionPointers)
     EXPECT_FALSE(alls(even, KVTList<int>{2, 3}));
     EXPECT_TRUE(exists(even, KVTList<int>{3, 4}));
     EXPECT_TRUE(alls(even, KVTSet<int>{2, 4})); // the set form is unchanged
+    // An overloaded name selects the overload that takes the element type.
+    EXPECT_TRUE(exists(even, KVTList<long>{1L, 2L}));
+    EXPECT_FALSE(exists1(even, KVTSet<long>{2L, 4L}));
 }
 
 // The callable is used in place, never copied.

@@ -28,6 +28,27 @@ bool KVT_read(std::istream& s, Counted& v)
     return true;
 }
 
+// A module's type in a namespace of its own, with its form "sku-n" and its
+// reader beside it.
+namespace shop {
+struct Sku {
+    int n = 0;
+    bool operator==(const Sku& o) const { return n == o.n; }
+};
+std::string KVT_to_string(const Sku& k) { return "sku-" + ::KVT_to_string(k.n); }
+bool KVT_read(std::istream& s, Sku& k)
+{
+    char c[4] = {};
+    int n = 0;
+    if (!(s >> c[0] >> c[1] >> c[2] >> c[3]) || std::string(c, 4) != "sku-" || !::KVT_read(s, n)) {
+        s.setstate(std::ios::failbit);
+        return false;
+    }
+    k.n = n;
+    return true;
+}
+} // namespace shop
+
 namespace {
 
 const char* KVT_mk_Item_fun() { return "mk_Item"; }
@@ -60,6 +81,8 @@ TEST(KVTRead, EveryKindAndNestingReadsBackEqualAndPrintsTheSame)
     expect_round_trips<KVTList<int>>({{}, {1}, {1, -2, 3}});
     expect_round_trips<KVTList<KVTList<int>>>({{}, {KVTList<int>{}}, {KVTList<int>{1, 2}, KVTList<int>{}}});
     expect_round_trips<KVTList<KVT_char>>({{',', '.', '>', '\''}});
+    // "123456." ends in a point, so a list of it ends "..>".
+    expect_round_trips<KVTList<double>>({{123456.0}, {123456.0, -0.5}});
     expect_round_trips<KVTSet<int>>({{}, {1}, {1, 2, 3}, {3, 1, 2}});
     expect_round_trips<KVTSet<KVT_string>>({{"b", "a", ""}});
     expect_round_trips<Item>({Item(1, "nut", -2), Item(0, "", 0), Item(-7, "mk_Item(", 3)});
@@ -201,6 +224,13 @@ TEST(KVTRead, RealsReadAsTheirDigitsShow)
         EXPECT_EQ(KVT_to_string(r), form);
         EXPECT_EQ(std::signbit(r), std::signbit(d)) << form;
     }
+    // Below about 1E-313 the nearest double to the digits may print one digit
+    // off; its own form then reads back to it.
+    ASSERT_TRUE(KVT_from_string("1.00000E-318", r));
+    EXPECT_EQ(KVT_to_string(r), "9.99999E-319");
+    double again = 0;
+    ASSERT_TRUE(KVT_from_string(KVT_to_string(r), again));
+    EXPECT_EQ(again, r);
     EXPECT_TRUE(KVT_from_string("5", r));
     EXPECT_EQ(r, 5.0);
     float f = 0;
@@ -425,6 +455,16 @@ TEST(KVTRead, AModulesOwnReaderAndPrinterWin)
     std::ostringstream o;
     o << Stock(3, 4, 5);
     EXPECT_EQ(o.str(), "Stock#3");
+}
+
+TEST(KVTRead, AModulesOwnTypeReadsInsideEveryContainer)
+{
+    typedef KVTProduct3<shop::Sku, KVTSet<shop::Sku>, int, KVT_mk_Item_fun> Line;
+    expect_round_trips<KVTList<Line>>({{Line(shop::Sku{1}, {shop::Sku{2}, shop::Sku{3}}, 4)}});
+    KVTSet<shop::Sku> s;
+    EXPECT_FALSE(KVT_from_string("{sku-1,sku-2,sku-1}", s));
+    EXPECT_FALSE(KVT_from_string("{sku-1,sk-2}", s));
+    EXPECT_TRUE(s.empty());
 }
 
 TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
