@@ -3,9 +3,7 @@
 #define KVT_MAP_H
 
 #include <algorithm>
-#include <cassert>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <istream>
