@@ -10,8 +10,10 @@
 #   print rec   ->  $3 = mk_P(1,"x",2) = {KVT_f1 = 1, KVT_f2 = "x", KVT_f3 = 2}
 #   print text  ->  $4 = "tulip"
 #   print ch    ->  $5 = 'a'
-# The text forms follow `print elements`: past that many elements a list or a
-# set shows "..." as its last element (`<.31,32,....>`, `{42,...}`), and past
+#   print map   ->  $6 = [2+>20,1+>10] = {[2] = 20, [1] = 10}
+# The text forms follow `print elements`: past that many elements a list, a
+# set or a map shows "..." as its last element (`<.31,32,....>`, `{42,...}`,
+# `[2+>20,...]`), and past
 # that many characters a text ends in "..." after its closing quote. A set's
 # chain is read no further than its count, and a list that runs into a cycle
 # (a damaged heap) is cut where it meets a node again, marked the same way.
@@ -291,6 +293,8 @@ def text_form(val):
         count = int(val["count"])
         items, more = _elements(val, count if cap is None else min(cap, count))
         return "{" + _joined(items, more or len(items) < count) + "}"
+    if tag.startswith("KVTMap<"):
+        return map_text_form(val)
     if _RECORD.match(tag):
         fields = ",".join(text_form(v) for _, v in _record_fields(val, t))
         return "%s(%s)" % (_constructor_name(t), fields)
@@ -348,6 +352,71 @@ class _ContainerPrinter(_ValuePrinter):
         return "array"
 
 
+def _map_node_type(map_type):
+    """The node class of a map, KVTMapNode<K, V>, spelt as the map's own name is."""
+    names = ["KVTMapNode<" + map_type.tag[len("KVTMap<") :]]
+    names.append(
+        "KVTMapNode<%s, %s>"
+        % tuple(map_type.template_argument(i).strip_typedefs().name for i in (0, 1))
+    )
+    for name in names:
+        try:
+            return gdb.lookup_type(name)
+        except gdb.error:
+            pass
+    raise gdb.error("No type named %s." % names[0])
+
+
+def _each_pair(val, cap):
+    """The (key, value) pairs of a map in enumeration order, lazily, as for _chain:
+    at most `cap` and never more than the map's count."""
+    val, t = _basic(val)
+    chain = val["pairs_"]
+    count = int(chain["count"])
+    node = _map_node_type(t)
+    hd_offset = _offset(node, "hd")
+    pair = node["hd"].type
+    bound = count if cap is None else min(cap, count)
+    # `next` follows the pointer to the virtual functions, as the set node's
+    # base declares it.
+    next_offset = gdb.lookup_type("void").pointer().sizeof
+    n = 0
+    for address, more in _chain(chain["first"], next_offset, bound):
+        if address is None:
+            yield None, None, True
+            return
+        hd = _load(address + hd_offset, pair)
+        n += 1
+        yield hd["first"], hd["second"], None
+    if n < count:
+        yield None, None, True
+
+
+def map_text_form(val):
+    """A map's text form, "[k1+>v1,k2+>v2]", cut after `print elements` pairs."""
+    forms = []
+    for key, value, more in _each_pair(val, _limit()):
+        if more:
+            forms.append("...")
+            break
+        forms.append(text_form(key) + "+>" + text_form(value))
+    return "[" + ",".join(forms) + "]"
+
+
+class _MapPrinter(_ValuePrinter):
+    """A map: its text form, and its pairs for gdb to show as key and value."""
+
+    def children(self):
+        for key, value, more in _each_pair(self.val, None):
+            if more:
+                return
+            yield "key", key
+            yield "value", value
+
+    def display_hint(self):
+        return "map"
+
+
 class _RecordPrinter(_ValuePrinter):
     """A record: its text form, and its fields."""
 
@@ -360,6 +429,7 @@ def build_printers():
     printers = gdb.printing.RegexpCollectionPrettyPrinter("kvt_runtime")
     printers.add_printer("KVTList", "^KVTList<.*>$", _ContainerPrinter)
     printers.add_printer("KVTSet", "^KVTSet<.*>$", _ContainerPrinter)
+    printers.add_printer("KVTMap", "^KVTMap<.*>$", _MapPrinter)
     printers.add_printer("KVTProduct", _RECORD.pattern + ".*>$", _RecordPrinter)
     printers.add_printer("KVT_string", "^KVT_string$", _ValuePrinter)
     printers.add_printer("KVT_char", "^KVT_char$", _ValuePrinter)

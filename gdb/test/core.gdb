@@ -18,4 +18,6 @@ print records
 # CHECK: <.mk_P(2,"nut",120),mk_P(1,"x",2).> = {mk_P(2,"nut",120) = {KVT_f1 = 2, KVT_f2 = "nut", KVT_f3 = 120}, mk_P(1,"x",2) = {KVT_f1 = 1, KVT_f2 = "x", KVT_f3 = 2}}
 print tuple
 # CHECK: (7,'\?',-7) = {KVT_f1 = 7, KVT_f2 = '\?', KVT_f3 = -7}
+print map_of_lists
+# CHECK: ["x"+><.31,32,33.>] = {["x"] = <.31,32,33.> = {31, 32, 33}}
 set logging enabled off

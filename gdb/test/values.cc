@@ -43,6 +43,10 @@ int main()
     chars.insert(KVT_char('a'));
     chars.insert(KVT_char('b'));
     const KVTList<KVTList<int>> lists(list, KVTList<KVTList<int>>(none, KVTList<KVTList<int>>()));
+    const KVTMap<int, int> map{{1, 10}, {2, 20}};
+    const KVTMap<int, int> no_map;
+    const KVTMap<KVT_string, KVTList<int>> map_of_lists{{KVT_string(std::string("x")), list}};
+    const KVTList<KVTMap<int, int>> maps(map, KVTList<KVTMap<int, int>>(no_map, KVTList<KVTMap<int, int>>()));
     // Elements of other sizes and alignments, each in another place in its node.
     const KVTList<char> letters('x', KVTList<char>());
     const KVTList<double> reals(2.5, KVTList<double>());
@@ -60,7 +64,7 @@ int main()
         code_form_sizes[code] = static_cast<int>(form.copy(code_forms[code], sizeof code_forms[code]));
     }
     kvt_gdb_stop({&none, &list, &set, &no_set, &text, &quoted, &ch, &line_feed, &quote, &escape, &rec,
-        &records, &tuple, &one, &wide, &chars, &lists, &letters, &reals, &wides, &wide_set, codes, code_forms,
-        code_form_sizes});
+        &records, &tuple, &one, &wide, &chars, &lists, &map, &no_map, &map_of_lists, &maps, &letters, &reals,
+        &wides, &wide_set, codes, code_forms, code_form_sizes});
     return len(list) + len(text);
 }

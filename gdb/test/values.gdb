@@ -76,6 +76,18 @@ print list
 set print pretty off
 print/r ch
 # CHECK: {KVT_f1 = 97 'a'}
+print map
+# CHECK: [2+>20,1+>10] = {[2] = 20, [1] = 10}
+print no_map
+# CHECK: []
+print map_of_lists
+# CHECK: ["x"+><.31,32,33.>] = {["x"] = <.31,32,33.> = {31, 32, 33}}
+print maps
+# CHECK: <.[2+>20,1+>10],[].> = {[2+>20,1+>10] = {[2] = 20, [1] = 10}, []}
+set print elements 1
+print map
+# CHECK: [2+>20,...] = {[2] = ...}
+set print elements 200
 python
 # Each character's form as the printers show it, against the form that the
 # program's KVT_to_string wrote: the same, except that the printers show a code

@@ -12,6 +12,7 @@ const bool filled = [] {
     marks.insert(4);
     bare_list.first = new KVTListNode<int>(9);
     bare_set.insert(new KVTSetNode<int>(5));
+    prices.put(1, 10);
     return true;
 }();
 
@@ -20,7 +21,7 @@ const bool filled = [] {
 int main()
 {
     const std::string got = KVT_to_string(shelf) + " " + KVT_to_string(static_cast<KVTSet<int>&>(bare_set))
-        + " " + KVT_to_string(marks) + " " + std::to_string(!bare_list);
+        + " " + KVT_to_string(marks) + " " + std::to_string(!bare_list) + " " + KVT_to_string(prices);
     std::cout << got << "\n";
-    return filled && got == "<.7,8.> {5} {4,3} 1" ? 0 : 1;
+    return filled && got == "<.7,8.> {5} {4,3} 1 [1+>10]" ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-// Empty namespace-scope lists and sets: constant-initialised, so no dynamic initialiser of this unit
+// Empty namespace-scope lists, sets and maps: constant-initialised, so no dynamic initialiser of this unit
 // runs after another unit has filled them.
 #include "shelf.h"
 
@@ -12,3 +12,4 @@ KVT_CONSTANT_INIT KVTList<int> shelf;
 KVT_CONSTANT_INIT KVTSet<int> marks;
 KVT_CONSTANT_INIT core_list bare_list;
 KVT_CONSTANT_INIT core_set bare_set;
+KVT_CONSTANT_INIT KVTMap<int, int> prices;

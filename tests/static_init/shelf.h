@@ -8,5 +8,6 @@ extern KVTList<int> shelf;
 extern KVTSet<int> marks;
 extern core_list bare_list;
 extern core_set bare_set;
+extern KVTMap<int, int> prices;
 
 #endif
