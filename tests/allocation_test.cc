@@ -13,6 +13,7 @@
 #include "builders.h"
 #include "core/KVT_comp.h"
 #include "core/KVT_list.h"
+#include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "counted.h"
 #include "counting_heap.h"
@@ -219,6 +220,33 @@ TEST_F(FailureTest, SetCopiesFailWithoutTrace)
     };
     EXPECT_EQ(fail_each_in_turn<CopyFault>([&] { g = KVTSet<Fragile>(f); }, fragile_unchanged), 3);
     EXPECT_EQ(text(g), "!1 !2 !3 (3)");
+}
+
+// A record of any arity copies its fields in order; a failing field copy
+// destroys the fields already made, and an assignment that fails part way
+// leaks nothing.
+TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
+{
+    typedef KVTProduct5<Fragile, KVT_string, Fragile, KVTSet<Fragile>, Fragile, KVT_constructor_fun> Rec;
+    const Rec x(
+        Fragile(1), KVT_string(std::string(40, 'x')), Fragile(2), enumerating<Fragile>({3, 4}), Fragile(5));
+    const std::string form = "(!1,\"" + std::string(40, 'x') + "\",!2,{!3,!4},!5)";
+    const auto unchanged = [&] { EXPECT_EQ(KVT_to_string(x), form); };
+    EXPECT_EQ(fail_each_in_turn<CopyFault>([&] { const Rec copy(x); }, unchanged), 5);
+    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { const Rec copy(x); }, unchanged), 3);
+    // An assignment first sets the old fields aside, which copies the three
+    // Fragile fields (they have no move), then assigns the five fields; a
+    // failure leaves the target part assigned, and destroying it leaks nothing.
+    EXPECT_EQ(fail_each_in_turn<CopyFault>(
+                  [&] {
+                      Rec target(Fragile(7), KVT_string("t"), Fragile(8), KVTSet<Fragile>(), Fragile(9));
+                      target = x;
+                  },
+                  unchanged),
+        3 + 5 + 3);
+    Rec target;
+    target = x;
+    EXPECT_TRUE(target == x);
 }
 
 TEST_F(FailureTest, AssignLeavesTheTargetAsItWasWhenTheCopyFails)
