@@ -1,0 +1,313 @@
+// The element types of the container fuzz target, and the plain model value that each container is checked
+// against.
+#ifndef FUZZ_CONTAINER_VALUES_H
+#define FUZZ_CONTAINER_VALUES_H
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/KVT_typs.h"
+
+namespace kvt_fuzz {
+
+// An element that counts its live instances: a node that leaks, or one that is
+// destroyed twice, leaves the count away from where it started.
+struct Counted {
+    int v = 0;
+    static inline long live = 0;
+
+    Counted() { ++live; }
+    explicit Counted(int x) : v(x) { ++live; }
+    Counted(const Counted& o) : v(o.v) { ++live; }
+    Counted& operator=(const Counted& o) = default;
+    ~Counted() { --live; }
+    bool operator==(const Counted& o) const { return v == o.v; }
+};
+
+inline std::string KVT_to_string(const Counted& c) { return "#" + ::KVT_to_string(c.v); }
+
+inline const char* rec_name() { return "mk_Rec"; }
+inline const char* node_name() { return "mk_Node"; }
+
+using CountedList = KVTList<Counted>;
+using CountedSet = KVTSet<Counted>;
+using ListList = KVTList<CountedList>;
+using ListSet = KVTSet<CountedList>;
+using SetList = KVTList<CountedSet>;
+// A record holding a list and a text.
+using Rec = KVTProduct3<Counted, CountedList, KVT_string, rec_name>;
+using RecList = KVTList<Rec>;
+
+// A tree whose children are a list of trees: a value can hold the list it is
+// assigned from.
+struct Tree {
+    Counted tag;
+    KVTList<Tree> kids;
+    bool operator==(const Tree& o) const { return tag == o.tag && kids == o.kids; }
+};
+using TreeList = KVTList<Tree>;
+
+inline std::string KVT_to_string(const Tree& t) { return "T" + KVT_to_string(t.tag) + KVT_to_string(t.kids); }
+
+// A set element holding a set of its own kind.
+struct Box {
+    Counted tag;
+    KVTSet<Box> inner;
+    bool operator==(const Box& o) const { return tag == o.tag && inner == o.inner; }
+};
+using BoxSet = KVTSet<Box>;
+
+inline std::string KVT_to_string(const Box& b) { return "B" + KVT_to_string(b.tag) + KVT_to_string(b.inner); }
+
+// A record type derived from a record, whose list field holds records of its own kind.
+struct Node : KVTProduct3<Counted, KVTList<Node>, KVT_string, node_name> {
+    using KVTProduct3::KVTProduct3;
+};
+using NodeList = KVTList<Node>;
+
+// What a value of any of the fuzzed types holds, written with the standard
+// library alone. A list's or set's elements, in enumeration order, are in
+// `items`; so are a record's three fields, and a tree's or box's tag and its
+// list or set of children. A set's model keeps the set's order and never holds
+// two equal elements.
+struct Model {
+    enum Kind : unsigned char { counted, number, character, list, set, text, record, tree, box };
+    Kind kind = list;
+    int v = 0; // counted, number, character (as unsigned char)
+    std::string s; // the characters of a text; the constructor name of a record
+    std::vector<Model> items;
+
+    static Model of(Kind k, int value = 0)
+    {
+        Model m;
+        m.kind = k;
+        m.v = value;
+        return m;
+    }
+    static Model of_text(std::string chars)
+    {
+        Model m = of(text);
+        m.s = std::move(chars);
+        return m;
+    }
+    static Model of_parts(Kind k, std::vector<Model> parts, std::string name = "")
+    {
+        Model m = of(k);
+        m.items = std::move(parts);
+        m.s = std::move(name);
+        return m;
+    }
+};
+
+bool same(const Model& a, const Model& b);
+
+// Whether the set model `s` has an element equal to `e`.
+inline bool has(const Model& s, const Model& e)
+{
+    return std::any_of(s.items.begin(), s.items.end(), [&e](const Model& x) { return same(x, e); });
+}
+
+inline bool subset(const Model& a, const Model& b)
+{
+    return std::all_of(a.items.begin(), a.items.end(), [&b](const Model& x) { return has(b, x); });
+}
+
+// Value equality: element-wise for lists, records, trees and boxes; for sets
+// the same number of elements, each in the other.
+inline bool same(const Model& a, const Model& b)
+{
+    if (a.kind != b.kind) {
+        return false;
+    }
+    switch (a.kind) {
+    case Model::counted:
+    case Model::number:
+    case Model::character: return a.v == b.v;
+    case Model::text: return a.s == b.s;
+    case Model::set: return a.items.size() == b.items.size() && subset(a, b);
+    default: break;
+    }
+    if (a.items.size() != b.items.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        if (!same(a.items[i], b.items[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline void append_form(std::string& out, const Model& m);
+
+inline void append_items(std::string& out, const Model& m, const char* open, const char* close)
+{
+    out += open;
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        append_form(out, m.items[i]);
+    }
+    out += close;
+}
+
+// The text form each type is meant to have. A character takes the runtime's
+// own character form, which this target does not check.
+inline void append_form(std::string& out, const Model& m)
+{
+    switch (m.kind) {
+    case Model::counted: out += "#" + std::to_string(m.v); break;
+    case Model::number: out += std::to_string(m.v); break;
+    case Model::character: out += KVT_to_string(KVT_char(static_cast<char>(m.v))); break;
+    case Model::text: out += '"' + m.s + '"'; break;
+    case Model::list: append_items(out, m, "<.", ".>"); break;
+    case Model::set: append_items(out, m, "{", "}"); break;
+    case Model::record: append_items(out, m, (m.s + "(").c_str(), ")"); break;
+    case Model::tree:
+        out += 'T';
+        append_form(out, m.items[0]);
+        append_form(out, m.items[1]);
+        break;
+    case Model::box:
+        out += 'B';
+        append_form(out, m.items[0]);
+        append_form(out, m.items[1]);
+        break;
+    }
+}
+
+inline std::string form(const Model& m)
+{
+    std::string s;
+    append_form(s, m);
+    return s;
+}
+
+// The size of a value: one per model, plus the characters of a text.
+inline std::size_t weight(const Model& m)
+{
+    std::size_t w = 1 + m.s.size();
+    for (const Model& x : m.items) {
+        w += weight(x);
+    }
+    return w;
+}
+
+// The key by which the counting predicates pick an element: a counted value,
+// the length of a list or set, the tag of a tree, box or record.
+inline int key_of(const Model& m)
+{
+    switch (m.kind) {
+    case Model::list:
+    case Model::set: return static_cast<int>(m.items.size());
+    case Model::tree:
+    case Model::box:
+    case Model::record: return m.items[0].v;
+    default: return m.v;
+    }
+}
+
+inline int key_of(int x) { return x; }
+inline int key_of(const Counted& c) { return c.v; }
+inline int key_of(const CountedList& l) { return len(l); }
+inline int key_of(const Box& b) { return b.tag.v; }
+
+// The set operations on models, in the enumeration order the sets keep:
+// insertion puts a new element first; intersection and difference keep the
+// left operand's order; union puts the right operand's new elements, last
+// first, before the left operand's.
+inline void insert(Model& s, const Model& e)
+{
+    if (!has(s, e)) {
+        s.items.insert(s.items.begin(), e);
+    }
+}
+
+inline Model keep(const Model& x, const Model& y, bool members)
+{
+    Model r = Model::of(Model::set);
+    for (const Model& e : x.items) {
+        if (has(y, e) == members) {
+            r.items.push_back(e);
+        }
+    }
+    return r;
+}
+
+inline Model set_union(const Model& x, const Model& y)
+{
+    Model r = x;
+    for (const Model& e : y.items) {
+        insert(r, e);
+    }
+    return r;
+}
+
+// Whether a real value holds what its model says, element by element in
+// enumeration order, walking the value through its iterators.
+inline bool matches(int x, const Model& m) { return m.kind == Model::number && m.v == x; }
+inline bool matches(const KVT_char& c, const Model& m)
+{
+    return m.kind == Model::character && m.v == static_cast<unsigned char>(c.KVT_f1);
+}
+inline bool matches(const Counted& c, const Model& m) { return m.kind == Model::counted && m.v == c.v; }
+inline bool matches(const KVT_string& t, const Model& m) { return m.kind == Model::text && m.s == t.KVT_f1; }
+template <class T>
+bool matches(const KVTList<T>& l, const Model& m);
+template <class T>
+bool matches(const KVTSet<T>& s, const Model& m);
+template <class T1, class T2, class T3, KVT_cons_fun F>
+bool matches(const KVTProduct3<T1, T2, T3, F>& r, const Model& m);
+inline bool matches(const Tree& t, const Model& m);
+inline bool matches(const Box& b, const Model& m);
+
+template <class Range>
+bool matches_items(const Range& r, const Model& m)
+{
+    std::size_t i = 0;
+    for (const auto& x : r) {
+        if (i == m.items.size() || !matches(x, m.items[i])) {
+            return false;
+        }
+        ++i;
+    }
+    return i == m.items.size();
+}
+
+template <class T>
+bool matches(const KVTList<T>& l, const Model& m)
+{
+    return m.kind == Model::list && matches_items(l, m) && len(l) == static_cast<int>(m.items.size());
+}
+
+template <class T>
+bool matches(const KVTSet<T>& s, const Model& m)
+{
+    return m.kind == Model::set && s.count == static_cast<int>(m.items.size()) && matches_items(s, m)
+        && (s.first == nullptr) == (s.count == 0);
+}
+
+template <class T1, class T2, class T3, KVT_cons_fun F>
+bool matches(const KVTProduct3<T1, T2, T3, F>& r, const Model& m)
+{
+    return m.kind == Model::record && m.s == F() && matches(r.KVT_f1, m.items[0])
+        && matches(r.KVT_f2, m.items[1]) && matches(r.KVT_f3, m.items[2]);
+}
+
+inline bool matches(const Tree& t, const Model& m)
+{
+    return m.kind == Model::tree && matches(t.tag, m.items[0]) && matches(t.kids, m.items[1]);
+}
+
+inline bool matches(const Box& b, const Model& m)
+{
+    return m.kind == Model::box && matches(b.tag, m.items[0]) && matches(b.inner, m.items[1]);
+}
+
+} // namespace kvt_fuzz
+
+#endif
