@@ -84,6 +84,15 @@ inline const core_ln* nth_node(const core_ln* p, int k)
     return p;
 }
 
+// The text form of any element, scalars included.
+template <class T>
+std::string text_of(const T& v)
+{
+    std::string s;
+    KVT_append_text(s, v);
+    return s;
+}
+
 // The core's pointer forms of the set comparisons and algebra take a non-const
 // pointer to the other operand, which they only read.
 inline core_set* operand(const core_set& s) { return const_cast<core_set*>(&s); }
@@ -166,6 +175,8 @@ public:
         init(pool<NodeList>(), "NodeList", Model::of(Model::list));
         init(pool<Node>(), "Node",
             node_model(Model::of(Model::counted), Model::of(Model::list), Model::of_text("")));
+        init(pool<IndexSet>(), "IndexSet", Model::of(Model::set));
+        init(pool<CharSet>(), "CharSet", Model::of(Model::set));
     }
 
     std::string run()
@@ -174,19 +185,19 @@ public:
             step_offset_ = in_.offset();
             const unsigned family = in_.next();
             const unsigned op = in_.next();
-            switch (family % 11) {
-            case 0: list_step<CountedList>(op); break;
-            case 1: set_step<CountedSet>(op); break;
-            case 2: text_step(op); break;
-            case 3: list_step<ListList>(op); break;
-            case 4: set_step<ListSet>(op); break;
-            case 5: list_step<SetList>(op); break;
-            case 6: list_step<RecList>(op); break;
-            case 7: list_step<TreeList>(op); break;
-            case 8: set_step<BoxSet>(op); break;
-            case 9: list_step<NodeList>(op); break;
-            default: node_step(op); break;
+            if (family % 14 == 13) {
+                // The next step's copies of elements: up to `op % 12` succeed, then one fails.
+                Counted::copies_left = static_cast<int>(op % 12);
+                continue;
             }
+            try {
+                step(family % 14, op);
+            } catch (const CopyFailure&) {
+                // The step is abandoned: whatever it had begun on must be as it was.
+                what_ += ", with a copy that failed";
+                check_all();
+            }
+            Counted::copies_left = -1;
             if (++steps_ % 16 == 0) {
                 check_all();
             }
@@ -196,6 +207,25 @@ public:
     }
 
 private:
+    void step(unsigned family, unsigned op)
+    {
+        switch (family) {
+        case 0: list_step<CountedList>(op); break;
+        case 1: set_step<CountedSet>(op); break;
+        case 2: text_step(op); break;
+        case 3: list_step<ListList>(op); break;
+        case 4: set_step<ListSet>(op); break;
+        case 5: list_step<SetList>(op); break;
+        case 6: list_step<RecList>(op); break;
+        case 7: list_step<TreeList>(op); break;
+        case 8: set_step<BoxSet>(op); break;
+        case 9: list_step<NodeList>(op); break;
+        case 10: node_step(op); break;
+        case 11: set_step<IndexSet>(op); break;
+        default: set_step<CharSet>(op); break;
+        }
+    }
+
     static Model node_model(Model f1, Model f2, Model f3)
     {
         return Model::of_parts(Model::record, {std::move(f1), std::move(f2), std::move(f3)}, node_name());
@@ -226,7 +256,11 @@ private:
     void verify(const C& real, const Model& m, const std::string& which)
     {
         const bool holds = matches(real, m);
-        expect(holds, which + " holds " + KVT_to_string(real) + ", expected " + form(m));
+        std::string count;
+        if constexpr (std::is_base_of_v<core_set, C>) {
+            count = " (count " + std::to_string(real.count) + ")";
+        }
+        expect(holds, which + " holds " + KVT_to_string(real) + count + ", expected " + form(m));
         if (holds) {
             expect(KVT_to_string(real) == form(m),
                 which + " has the text form " + KVT_to_string(real) + ", expected " + form(m));
@@ -327,6 +361,8 @@ private:
         default: return own;
         }
     }
+    Ref<IndexSet> locate(Tag<IndexSet> /*unused*/) { return slot_ref<IndexSet>(in_.next()); }
+    Ref<CharSet> locate(Tag<CharSet> /*unused*/) { return slot_ref<CharSet>(in_.next()); }
     Ref<ListList> locate(Tag<ListList> /*unused*/) { return slot_ref<ListList>(in_.next()); }
     Ref<ListSet> locate(Tag<ListSet> /*unused*/) { return slot_ref<ListSet>(in_.next()); }
     Ref<SetList> locate(Tag<SetList> /*unused*/) { return slot_ref<SetList>(in_.next()); }
@@ -386,6 +422,18 @@ private:
     {
         const Counted c(static_cast<int>(in_.next() % 8));
         use(c, Model::of(Model::counted, c.v));
+    }
+    template <class Use>
+    void with_element(Tag<int> /*unused*/, Use use)
+    {
+        const int i = static_cast<int>(in_.next() % 8);
+        use(i, Model::of(Model::number, i));
+    }
+    template <class Use>
+    void with_element(Tag<KVT_char> /*unused*/, Use use)
+    {
+        const KVT_char c(static_cast<char>('a' + in_.next() % 8));
+        use(c, Model::of(Model::character, c.KVT_f1));
     }
     template <class Use>
     void with_element(Tag<CountedList> /*unused*/, Use use)
@@ -470,7 +518,7 @@ private:
                     return;
                 }
                 const core_ln* shared = tail.real->first;
-                target = C(e, *tail.real);
+                expect_copies(copies_of(em), [&] { target = C(e, *tail.real); });
                 tm = std::move(r);
                 expect(target.first != nullptr && target.first->next == shared,
                     "the tail's nodes are not shared");
@@ -487,7 +535,7 @@ private:
             }
             const core_ln* shared = y.real->first;
             const int left = len(*x.real);
-            target = *x.real + *y.real;
+            expect_copies(copies_of_items(*x.model), [&] { target = *x.real + *y.real; });
             tm = std::move(r);
             expect(nth_node(target.first, left) == shared, "the right operand's nodes are not shared");
             break;
@@ -503,7 +551,7 @@ private:
             const core_ln* rest = nth_node(x.real->first, n < 0 ? 0 : n);
             Model r = Model::of(Model::list);
             r.items.assign(x.model->items.begin() + (n < 0 ? 0 : n), x.model->items.end());
-            target = tl_n(*x.real, n);
+            expect_copies(0, [&] { target = tl_n(*x.real, n); });
             tm = std::move(r);
             expect(target.first == rest, "the rest is not shared");
             break;
@@ -516,7 +564,7 @@ private:
             }
             const core_ln* shared = x.real->first;
             Model r = *x.model;
-            target = *x.real;
+            expect_copies(0, [&] { target = *x.real; });
             tm = std::move(r);
             expect(target.first == shared, "the nodes are not shared");
             break;
@@ -525,8 +573,10 @@ private:
             what_ = slot + " = move(copy of x)";
             const Ref<C> x = locate<C>();
             Model r = *x.model;
+            const long before = Counted::copies;
             C copy(*x.real);
-            expect(copy.first == x.real->first, "the copy does not share the nodes");
+            expect(copy.first == x.real->first && Counted::copies == before,
+                "the copy does not share the nodes");
             target = std::move(copy);
             tm = std::move(r);
             break;
@@ -541,6 +591,9 @@ private:
             }
             const E h = hd(*x.real);
             expect(matches(h, x.model->items[0]), "hd is " + KVT_to_string(h));
+            const core_list& core = *x.real;
+            expect(core[n] == nth_node(x.real->first, n < 1 ? 0 : n - 1),
+                "the core's index " + std::to_string(n));
             const E e = (*x.real)[n];
             expect(matches(e, x.model->items[static_cast<std::size_t>(n < 1 ? 0 : n - 1)]),
                 "index " + std::to_string(n) + " gives " + KVT_to_string(e));
@@ -627,6 +680,16 @@ private:
                 + std::to_string(StopAt<E>::calls) + " calls, expected " + std::to_string(want.first));
     }
 
+    // Runs `op`, which must copy exactly `want` counted elements.
+    template <class Op>
+    void expect_copies(long want, Op op)
+    {
+        const long before = Counted::copies;
+        op();
+        const long made = Counted::copies - before;
+        expect(made == want, std::to_string(made) + " element copies, expected " + std::to_string(want));
+    }
+
     // No node of `a` is a node of `b`.
     void expect_apart(const core_set& a, const core_set& b)
     {
@@ -661,11 +724,13 @@ private:
                 if (weight(r) > max_weight) {
                     return;
                 }
-                if (node) {
-                    target.insert(new KVTSetNode<E>(e));
-                } else {
-                    target.insert(e);
-                }
+                expect_copies(copies_of(em), [&] {
+                    if (node) {
+                        target.insert(new KVTSetNode<E>(e));
+                    } else {
+                        target.insert(e);
+                    }
+                });
                 tm = std::move(r);
             });
             break;
@@ -707,10 +772,17 @@ private:
                 break;
             }
             Model r = *x.model;
+            const long before = Counted::copies;
             if (core) {
                 p.real[bystander].assign(&target, operand(*x.real));
             } else {
                 target = *x.real;
+            }
+            if (!from_inside) {
+                const long want = x.real == &target ? 0 : copies_of_items(r);
+                expect(Counted::copies - before == want,
+                    std::to_string(Counted::copies - before) + " element copies, expected "
+                        + std::to_string(want));
             }
             tm = std::move(r);
             if (!from_inside && x.real != &target) {
@@ -731,18 +803,30 @@ private:
             if (weight(r) > max_weight) {
                 break;
             }
+            // The result is a copy of x, trimmed, or for the union a copy of x
+            // with a copy of each element of y offered to it.
+            const long copies = which == 0 && (x.model->items.empty() || y.model->items.empty())
+                ? 0
+                : copies_of_items(*x.model) + (which == 1 ? copies_of_items(*y.model) : 0);
             if (core) {
                 core_set* y_ptr = operand(*y.real);
-                const std::unique_ptr<core_set> made(which == 0 ? *x.real * y_ptr
-                        : which == 1                            ? *x.real + y_ptr
-                                                                : *x.real % y_ptr);
+                std::unique_ptr<core_set> made;
+                expect_copies(copies, [&] {
+                    made.reset(which == 0 ? *x.real * y_ptr : which == 1 ? *x.real + y_ptr : *x.real % y_ptr);
+                });
                 if (in_.next() % 2 == 0) {
                     target.assign(&target, made.get());
                 } else {
                     target = S(std::move(*made));
                 }
             } else {
-                target = which == 0 ? *x.real * *y.real : which == 1 ? *x.real + *y.real : *x.real % *y.real;
+                S made;
+                expect_copies(copies, [&] {
+                    made = which == 0 ? *x.real * *y.real
+                        : which == 1  ? *x.real + *y.real
+                                      : *x.real % *y.real;
+                });
+                target = std::move(made);
             }
             tm = std::move(r);
             break;
@@ -773,8 +857,7 @@ private:
                 const bool want = has(*x.model, em);
                 KVTSetNode<E> probe(e);
                 expect(x.real->contains(e) == want && (*x.real)[&probe] == want,
-                    KVT_to_string(e) + (want ? " is not found in " : " is found in ")
-                        + KVT_to_string(*x.real));
+                    text_of(e) + (want ? " is not found in " : " is found in ") + KVT_to_string(*x.real));
             });
             break;
         }
@@ -788,7 +871,10 @@ private:
             what_ = slot + " = move(copy of x)";
             const Ref<S> x = locate<S>();
             Model r = *x.model;
+            const long before = Counted::copies;
             S copy(*x.real);
+            expect(
+                Counted::copies - before == copies_of_items(r), "the copy does not copy each element once");
             expect_apart(copy, *x.real);
             target = std::move(copy);
             tm = std::move(r);
@@ -805,6 +891,21 @@ private:
                     insert(r, Model::of(Model::counted, e->v));
                 }
                 target = CountedSet{e1, e2, e3};
+                tm = std::move(r);
+            } else if constexpr (std::is_same_v<S, IndexSet>) {
+                what_ = slot + " = inds(list)";
+                const Ref<CountedList> x = locate<CountedList>();
+                Model r = index_set_model(len(*x.real));
+                target = inds(*x.real);
+                tm = std::move(r);
+            } else if constexpr (std::is_same_v<S, CharSet>) {
+                what_ = slot + " = elems(text)";
+                const Ref<KVT_string> x = locate<KVT_string>();
+                Model r = Model::of(Model::set);
+                for (char c : x.model->s) {
+                    insert(r, Model::of(Model::character, static_cast<unsigned char>(c)));
+                }
+                target = elems(*x.real);
                 tm = std::move(r);
             } else {
                 what_ = slot + " text form";
@@ -1063,7 +1164,8 @@ private:
 
     Bytes in_;
     std::tuple<Pool<CountedList>, Pool<CountedSet>, Pool<KVT_string>, Pool<ListList>, Pool<ListSet>,
-        Pool<SetList>, Pool<RecList>, Pool<TreeList>, Pool<BoxSet>, Pool<NodeList>, Pool<Node>>
+        Pool<SetList>, Pool<RecList>, Pool<TreeList>, Pool<BoxSet>, Pool<NodeList>, Pool<Node>,
+        Pool<IndexSet>, Pool<CharSet>>
         pools_;
     std::size_t steps_ = 0;
     std::size_t step_offset_ = 0;

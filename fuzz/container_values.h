@@ -13,18 +13,46 @@
 
 namespace kvt_fuzz {
 
+// What a copy of a Counted throws once its budget is spent.
+struct CopyFailure {};
+
 // An element that counts its live instances: a node that leaks, or one that is
-// destroyed twice, leaves the count away from where it started.
+// destroyed twice, leaves the count away from where it started. While
+// `copies_left` is not negative, each copy spends one, and a copy with nothing
+// left throws CopyFailure instead, as a failed allocation inside an element
+// would.
 struct Counted {
     int v = 0;
     static inline long live = 0;
+    static inline int copies_left = -1;
+    static inline long copies = 0; // copy constructions and copy assignments
 
     Counted() { ++live; }
     explicit Counted(int x) : v(x) { ++live; }
-    Counted(const Counted& o) : v(o.v) { ++live; }
-    Counted& operator=(const Counted& o) = default;
+    Counted(const Counted& o) : v(o.v)
+    {
+        spend();
+        ++live;
+    }
+    Counted& operator=(const Counted& o)
+    {
+        spend();
+        v = o.v;
+        return *this;
+    }
     ~Counted() { --live; }
     bool operator==(const Counted& o) const { return v == o.v; }
+
+    static void spend()
+    {
+        if (copies_left == 0) {
+            throw CopyFailure();
+        }
+        ++copies;
+        if (copies_left > 0) {
+            --copies_left;
+        }
+    }
 };
 
 inline std::string KVT_to_string(const Counted& c) { return "#" + ::KVT_to_string(c.v); }
@@ -40,6 +68,8 @@ using SetList = KVTList<CountedSet>;
 // A record holding a list and a text.
 using Rec = KVTProduct3<Counted, CountedList, KVT_string, rec_name>;
 using RecList = KVTList<Rec>;
+using IndexSet = KVTSet<int>;
+using CharSet = KVTSet<KVT_char>;
 
 // A tree whose children are a list of trees: a value can hold the list it is
 // assigned from.
@@ -197,6 +227,35 @@ inline std::size_t weight(const Model& m)
     return w;
 }
 
+// How many Counted elements a copy of the value copies: a list shares its
+// nodes, a set copies each of its elements, a record, tree or box its parts.
+inline long copies_of(const Model& m)
+{
+    switch (m.kind) {
+    case Model::counted: return 1;
+    case Model::list:
+    case Model::number:
+    case Model::character:
+    case Model::text: return 0;
+    default: break;
+    }
+    long n = 0;
+    for (const Model& x : m.items) {
+        n += copies_of(x);
+    }
+    return n;
+}
+
+// The same for copies of all the elements of a list or set.
+inline long copies_of_items(const Model& m)
+{
+    long n = 0;
+    for (const Model& x : m.items) {
+        n += copies_of(x);
+    }
+    return n;
+}
+
 // The key by which the counting predicates pick an element: a counted value,
 // the length of a list or set, the tag of a tree, box or record.
 inline int key_of(const Model& m)
@@ -212,6 +271,7 @@ inline int key_of(const Model& m)
 }
 
 inline int key_of(int x) { return x; }
+inline int key_of(const KVT_char& c) { return static_cast<unsigned char>(c.KVT_f1); }
 inline int key_of(const Counted& c) { return c.v; }
 inline int key_of(const CountedList& l) { return len(l); }
 inline int key_of(const Box& b) { return b.tag.v; }
