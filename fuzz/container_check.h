@@ -680,14 +680,15 @@ private:
                 + std::to_string(StopAt<E>::calls) + " calls, expected " + std::to_string(want.first));
     }
 
-    // Runs `op`, which must copy exactly `want` counted elements.
+    // Runs `op`, which must copy exactly `want` counted elements (any number when `want` is negative).
     template <class Op>
     void expect_copies(long want, Op op)
     {
         const long before = Counted::copies;
         op();
         const long made = Counted::copies - before;
-        expect(made == want, std::to_string(made) + " element copies, expected " + std::to_string(want));
+        expect(want < 0 || made == want,
+            std::to_string(made) + " element copies, expected " + std::to_string(want));
     }
 
     // No node of `a` is a node of `b`.

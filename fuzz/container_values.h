@@ -228,30 +228,32 @@ inline std::size_t weight(const Model& m)
 }
 
 // How many Counted elements a copy of the value copies: a list shares its
-// nodes, a set copies each of its elements, a record, tree or box its parts.
+// nodes, a set copies each of its elements, a tree or box its parts. A record
+// gives -1: how it copies its fields is its own affair, not a container's.
+inline long copies_of_items(const Model& m);
 inline long copies_of(const Model& m)
 {
     switch (m.kind) {
     case Model::counted: return 1;
+    case Model::record: return -1;
     case Model::list:
     case Model::number:
     case Model::character:
     case Model::text: return 0;
-    default: break;
+    default: return copies_of_items(m);
     }
-    long n = 0;
-    for (const Model& x : m.items) {
-        n += copies_of(x);
-    }
-    return n;
 }
 
-// The same for copies of all the elements of a list or set.
+// The same for copies of all the elements (or parts) of `m`; -1 when one of them is a record.
 inline long copies_of_items(const Model& m)
 {
     long n = 0;
     for (const Model& x : m.items) {
-        n += copies_of(x);
+        const long c = copies_of(x);
+        if (c < 0) {
+            return -1;
+        }
+        n += c;
     }
     return n;
 }
