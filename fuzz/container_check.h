@@ -610,6 +610,23 @@ private:
                 KVT_to_string(*x.real) + (want ? " == " : " != ") + KVT_to_string(*y.real)
                     + " does not hold");
             expect((cx == cy) == want && (cx != cy) != want, "the core's comparison differs");
+            if constexpr (std::is_same_v<E, Counted>) {
+                // One element comparison per position, up to the first unequal
+                // one or the first node that both lists share.
+                long want_calls = 0;
+                const core_ln* l = cx.first;
+                const core_ln* r = cy.first;
+                for (std::size_t i = 0; l != nullptr && r != nullptr && l != r; ++i) {
+                    ++want_calls;
+                    if (!same(x.model->items[i], y.model->items[i])) {
+                        break;
+                    }
+                    l = l->next;
+                    r = r->next;
+                }
+                expect_compares("==", want_calls, [&] { return *x.real == *y.real; });
+                expect_compares("the core's ==", want_calls, [&] { return cx == cy; });
+            }
             break;
         }
         case 7: {
@@ -689,6 +706,18 @@ private:
         const long made = Counted::copies - before;
         expect(want < 0 || made == want,
             std::to_string(made) + " element copies, expected " + std::to_string(want));
+    }
+
+    // Runs the comparison `op`, which must call the elements' `==` exactly `want` times.
+    template <class Op>
+    void expect_compares(const char* name, long want, Op op)
+    {
+        const long before = Counted::compares;
+        op();
+        const long made = Counted::compares - before;
+        expect(made == want,
+            std::string(name) + " compared " + std::to_string(made) + " elements, expected "
+                + std::to_string(want));
     }
 
     // No node of `a` is a node of `b`.
@@ -849,6 +878,19 @@ private:
             expect((sx == py) == eq && (sx != py) != eq && (sx <= py) == le && (sx < py) == lt,
                 "core comparisons of " + KVT_to_string(sx) + " and " + KVT_to_string(sy));
             expect(sx.is_subset_of(sy) == subset(mx, my), "is_subset_of");
+            if constexpr (std::is_same_v<E, Counted>) {
+                // The counts decide first; only then is each element searched for.
+                const long sub = subset_calls(mx, my);
+                const std::size_t nx = mx.items.size();
+                const std::size_t ny = my.items.size();
+                expect_compares("==", nx == ny ? sub : 0, [&] { return sx == sy; });
+                expect_compares("<=", nx <= ny ? sub : 0, [&] { return sx <= sy; });
+                expect_compares("<", nx < ny ? sub : 0, [&] { return sx < sy; });
+                expect_compares("== &y", nx == ny ? sub : 0, [&] { return sx == py; });
+                expect_compares("<= &y", nx <= ny ? sub : 0, [&] { return sx <= py; });
+                expect_compares("< &y", nx < ny ? sub : 0, [&] { return sx < py; });
+                expect_compares("is_subset_of", sub, [&] { return sx.is_subset_of(sy); });
+            }
             break;
         }
         case 9: {
@@ -859,6 +901,10 @@ private:
                 KVTSetNode<E> probe(e);
                 expect(x.real->contains(e) == want && (*x.real)[&probe] == want,
                     text_of(e) + (want ? " is not found in " : " is found in ") + KVT_to_string(*x.real));
+                if constexpr (std::is_same_v<E, Counted>) {
+                    expect_compares(
+                        "membership", member_calls(*x.model, em), [&] { return (*x.real)[&probe]; });
+                }
             });
             break;
         }

@@ -26,6 +26,7 @@ struct Counted {
     static inline long live = 0;
     static inline int copies_left = -1;
     static inline long copies = 0; // copy constructions and copy assignments
+    static inline long compares = 0; // calls of ==
 
     Counted() { ++live; }
     explicit Counted(int x) : v(x) { ++live; }
@@ -41,7 +42,11 @@ struct Counted {
         return *this;
     }
     ~Counted() { --live; }
-    bool operator==(const Counted& o) const { return v == o.v; }
+    bool operator==(const Counted& o) const
+    {
+        ++compares;
+        return v == o.v;
+    }
 
     static void spend()
     {
@@ -277,6 +282,34 @@ inline int key_of(const KVT_char& c) { return static_cast<unsigned char>(c.KVT_f
 inline int key_of(const Counted& c) { return c.v; }
 inline int key_of(const CountedList& l) { return len(l); }
 inline int key_of(const Box& b) { return b.tag.v; }
+
+// The calls of an element's `==` that the search for `e` in the set `s` makes:
+// one per element, up to the first equal one.
+inline long member_calls(const Model& s, const Model& e)
+{
+    long n = 0;
+    for (const Model& x : s.items) {
+        ++n;
+        if (same(x, e)) {
+            break;
+        }
+    }
+    return n;
+}
+
+// The calls that testing `a` as a subset of `b` makes: a search in `b` for each
+// element of `a`, up to the first that `b` lacks.
+inline long subset_calls(const Model& a, const Model& b)
+{
+    long n = 0;
+    for (const Model& x : a.items) {
+        n += member_calls(b, x);
+        if (!has(b, x)) {
+            break;
+        }
+    }
+    return n;
+}
 
 // The set operations on models, in the enumeration order the sets keep:
 // insertion puts a new element first; intersection and difference keep the
