@@ -367,27 +367,20 @@ private:
     Ref<ListSet> locate(Tag<ListSet> /*unused*/) { return slot_ref<ListSet>(in_.next()); }
     Ref<SetList> locate(Tag<SetList> /*unused*/) { return slot_ref<SetList>(in_.next()); }
     Ref<RecList> locate(Tag<RecList> /*unused*/) { return slot_ref<RecList>(in_.next()); }
-    // A slot, the children of one of its trees, or the children of one of those.
-    Ref<TreeList> locate(Tag<TreeList> /*unused*/)
+    // A slot, the children of one of its trees or boxes, or the children of one of those.
+    template <class Chain>
+    Ref<Chain> children_within()
     {
         const unsigned how = in_.next() % 3;
-        Ref<TreeList> r = slot_ref<TreeList>(in_.next());
+        Ref<Chain> r = slot_ref<Chain>(in_.next());
         for (unsigned depth = 0; depth < how; ++depth) {
             r = descend(
-                r, [](const Tree& t) -> auto& { return t.kids; }, 1, r);
+                r, [](const typename Chain::value_type& h) -> auto& { return h.children; }, 1, r);
         }
         return r;
     }
-    Ref<BoxSet> locate(Tag<BoxSet> /*unused*/)
-    {
-        const unsigned how = in_.next() % 3;
-        Ref<BoxSet> r = slot_ref<BoxSet>(in_.next());
-        for (unsigned depth = 0; depth < how; ++depth) {
-            r = descend(
-                r, [](const Box& b) -> auto& { return b.inner; }, 1, r);
-        }
-        return r;
-    }
+    Ref<TreeList> locate(Tag<TreeList> /*unused*/) { return children_within<TreeList>(); }
+    Ref<BoxSet> locate(Tag<BoxSet> /*unused*/) { return children_within<BoxSet>(); }
     Ref<NodeList> locate(Tag<NodeList> /*unused*/)
     {
         const unsigned how = in_.next();
@@ -459,24 +452,16 @@ private:
             use(Rec(c, *l.real, *t.real), m);
         }
     }
-    template <class Use>
-    void with_element(Tag<Tree> /*unused*/, Use use)
+    // A new tree or box, holding a copy of a list of trees or a set of boxes.
+    template <template <class> class Chain, char Letter, class Use>
+    void with_element(Tag<Holder<Chain, Letter>> /*unused*/, Use use)
     {
+        using H = Holder<Chain, Letter>;
         const Counted c(static_cast<int>(in_.next() % 8));
-        const Ref<TreeList> k = locate<TreeList>();
-        const Model m = Model::of_parts(Model::tree, {Model::of(Model::counted, c.v), *k.model});
+        const Ref<Chain<H>> k = locate<Chain<H>>();
+        const Model m = Model::of_parts(Model::holder, {Model::of(Model::counted, c.v), *k.model}, {Letter});
         if (weight(m) <= max_weight) {
-            use(Tree{c, *k.real}, m);
-        }
-    }
-    template <class Use>
-    void with_element(Tag<Box> /*unused*/, Use use)
-    {
-        const Counted c(static_cast<int>(in_.next() % 8));
-        const Ref<BoxSet> k = locate<BoxSet>();
-        const Model m = Model::of_parts(Model::box, {Model::of(Model::counted, c.v), *k.model});
-        if (weight(m) <= max_weight) {
-            use(Box{c, *k.real}, m);
+            use(H{c, *k.real}, m);
         }
     }
     // A new record, or a record that lies in a pool.

@@ -76,26 +76,27 @@ using RecList = KVTList<Rec>;
 using IndexSet = KVTSet<int>;
 using CharSet = KVTSet<KVT_char>;
 
-// A tree whose children are a list of trees: a value can hold the list it is
-// assigned from.
-struct Tree {
+// A value holding a list or set of values of its own kind beside a tag: a
+// value can hold the list or set it is assigned from. Its text form is its
+// letter, the tag's form and the children's form.
+template <template <class> class Chain, char Letter>
+struct Holder {
     Counted tag;
-    KVTList<Tree> kids;
-    bool operator==(const Tree& o) const { return tag == o.tag && kids == o.kids; }
+    Chain<Holder> children;
+    bool operator==(const Holder& o) const { return tag == o.tag && children == o.children; }
 };
+
+template <template <class> class Chain, char Letter>
+std::string KVT_to_string(const Holder<Chain, Letter>& h)
+{
+    return Letter + KVT_to_string(h.tag) + KVT_to_string(h.children);
+}
+
+// A tree, whose children are a list of trees, and a box, holding a set of boxes.
+using Tree = Holder<KVTList, 'T'>;
 using TreeList = KVTList<Tree>;
-
-inline std::string KVT_to_string(const Tree& t) { return "T" + KVT_to_string(t.tag) + KVT_to_string(t.kids); }
-
-// A set element holding a set of its own kind.
-struct Box {
-    Counted tag;
-    KVTSet<Box> inner;
-    bool operator==(const Box& o) const { return tag == o.tag && inner == o.inner; }
-};
+using Box = Holder<KVTSet, 'B'>;
 using BoxSet = KVTSet<Box>;
-
-inline std::string KVT_to_string(const Box& b) { return "B" + KVT_to_string(b.tag) + KVT_to_string(b.inner); }
 
 // A record type derived from a record, whose list field holds records of its own kind.
 struct Node : KVTProduct3<Counted, KVTList<Node>, KVT_string, node_name> {
@@ -109,10 +110,10 @@ using NodeList = KVTList<Node>;
 // list or set of children. A set's model keeps the set's order and never holds
 // two equal elements.
 struct Model {
-    enum Kind : unsigned char { counted, number, character, list, set, text, record, tree, box };
+    enum Kind : unsigned char { counted, number, character, list, set, text, record, holder };
     Kind kind = list;
     int v = 0; // counted, number, character (as unsigned char)
-    std::string s; // the characters of a text; the constructor name of a record
+    std::string s; // the characters of a text; the constructor name of a record; a holder's letter
     std::vector<Model> items;
 
     static Model of(Kind k, int value = 0)
@@ -202,13 +203,8 @@ inline void append_form(std::string& out, const Model& m)
     case Model::list: append_items(out, m, "<.", ".>"); break;
     case Model::set: append_items(out, m, "{", "}"); break;
     case Model::record: append_items(out, m, (m.s + "(").c_str(), ")"); break;
-    case Model::tree:
-        out += 'T';
-        append_form(out, m.items[0]);
-        append_form(out, m.items[1]);
-        break;
-    case Model::box:
-        out += 'B';
+    case Model::holder:
+        out += m.s;
         append_form(out, m.items[0]);
         append_form(out, m.items[1]);
         break;
@@ -270,8 +266,7 @@ inline int key_of(const Model& m)
     switch (m.kind) {
     case Model::list:
     case Model::set: return static_cast<int>(m.items.size());
-    case Model::tree:
-    case Model::box:
+    case Model::holder:
     case Model::record: return m.items[0].v;
     default: return m.v;
     }
@@ -357,8 +352,8 @@ template <class T>
 bool matches(const KVTSet<T>& s, const Model& m);
 template <class T1, class T2, class T3, KVT_cons_fun F>
 bool matches(const KVTProduct3<T1, T2, T3, F>& r, const Model& m);
-inline bool matches(const Tree& t, const Model& m);
-inline bool matches(const Box& b, const Model& m);
+template <template <class> class Chain, char Letter>
+bool matches(const Holder<Chain, Letter>& h, const Model& m);
 
 template <class Range>
 bool matches_items(const Range& r, const Model& m)
@@ -393,14 +388,11 @@ bool matches(const KVTProduct3<T1, T2, T3, F>& r, const Model& m)
         && matches(r.KVT_f2, m.items[1]) && matches(r.KVT_f3, m.items[2]);
 }
 
-inline bool matches(const Tree& t, const Model& m)
+template <template <class> class Chain, char Letter>
+bool matches(const Holder<Chain, Letter>& h, const Model& m)
 {
-    return m.kind == Model::tree && matches(t.tag, m.items[0]) && matches(t.kids, m.items[1]);
-}
-
-inline bool matches(const Box& b, const Model& m)
-{
-    return m.kind == Model::box && matches(b.tag, m.items[0]) && matches(b.inner, m.items[1]);
+    return m.kind == Model::holder && m.s == std::string(1, Letter) && matches(h.tag, m.items[0])
+        && matches(h.children, m.items[1]);
 }
 
 } // namespace kvt_fuzz
