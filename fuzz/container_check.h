@@ -638,6 +638,16 @@ private:
                 tm = Model::of_parts(Model::list,
                     {Model::of(Model::counted, e1.v), Model::of(Model::counted, e2.v),
                         Model::of(Model::counted, e3.v)});
+            } else if constexpr (std::is_same_v<C, TreeList>) {
+                what_ = slot + " = x nested";
+                nest(target, tm, [](const Counted& c, const TreeList& inner) {
+                    return TreeList(Tree{c, inner}, {});
+                });
+            } else if constexpr (std::is_same_v<C, NodeList>) {
+                what_ = slot + " = x nested";
+                nest(target, tm, [](const Counted& c, const NodeList& inner) {
+                    return NodeList(Node(c, inner, KVT_string()), NodeList());
+                });
             } else {
                 what_ = slot + " = slot, then itself";
                 const std::size_t b = in_.next() % slots;
@@ -649,6 +659,37 @@ private:
             break;
         }
         verify(target, tm, slot);
+    }
+
+    // Makes `target` a value nested up to 64 deep around a located value of its
+    // own type, one `wrap` per level, so that releasing it takes many nested releases.
+    template <class C, class Wrap>
+    void nest(C& target, Model& tm, Wrap wrap)
+    {
+        const Ref<C> x = locate<C>();
+        const Counted c(static_cast<int>(in_.next() % 8));
+        const unsigned depth = 1 + in_.next() % 64;
+        Model r = *x.model;
+        C v = *x.real;
+        for (unsigned i = 0; i < depth && weight(r) + 3 <= max_weight; ++i) {
+            const Model::Kind kind = r.kind;
+            r = Model::of_parts(kind, {wrapped_model(Tag<C>{}, c, std::move(r))});
+            v = wrap(c, v);
+        }
+        target = v;
+        tm = std::move(r);
+    }
+    static Model wrapped_model(Tag<TreeList> /*unused*/, const Counted& c, Model inner)
+    {
+        return Model::of_parts(Model::holder, {Model::of(Model::counted, c.v), std::move(inner)}, "T");
+    }
+    static Model wrapped_model(Tag<NodeList> /*unused*/, const Counted& c, Model inner)
+    {
+        return node_model(Model::of(Model::counted, c.v), std::move(inner), Model::of_text(""));
+    }
+    static Model wrapped_model(Tag<BoxSet> /*unused*/, const Counted& c, Model inner)
+    {
+        return Model::of_parts(Model::holder, {Model::of(Model::counted, c.v), std::move(inner)}, "B");
     }
 
     void check_index_set(const KVTSet<int>& s, int n)
@@ -939,6 +980,13 @@ private:
                 }
                 target = elems(*x.real);
                 tm = std::move(r);
+            } else if constexpr (std::is_same_v<S, BoxSet>) {
+                what_ = slot + " = x nested";
+                nest(target, tm, [](const Counted& c, const BoxSet& inner) {
+                    BoxSet s;
+                    s.insert(Box{c, inner});
+                    return s;
+                });
             } else {
                 what_ = slot + " text form";
                 const Ref<S> x = locate<S>();
