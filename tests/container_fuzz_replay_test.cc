@@ -7,6 +7,14 @@
 #include "fuzz/container_check.h"
 #include "fuzz/saved_inputs.h"
 
+// Under AddressSanitizer, freed memory is overwritten, so that a read of it
+// inside the uninstrumented standard library (a text copied from a freed node)
+// gives a wrong value or a crash instead of the old bytes.
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier)
+{
+    return "max_free_fill_size=4096";
+}
+
 namespace {
 
 // A folder of the source tree's fuzz folder, which the build names in KVT_FUZZ_DIR.
