@@ -193,80 +193,102 @@ private:
         return {it_name, e, good, q};
     }
 
+    // A product token, of which a reader for one constructor name accepts that
+    // name alone (`wanted`), and a reader of punctuation no name (`wanted` null).
+    Expected model_product(std::size_t p, const char* wanted) const
+    {
+        Expected x = model_fetch(p);
+        const std::size_t length = x.end - x.name_start;
+        if (x.result == it_name
+            && (wanted == nullptr || std::strlen(wanted) != length
+                || std::memcmp(wanted, d_ + x.name_start, length) != 0)) {
+            x.result = it_error;
+        }
+        return x;
+    }
+
+    Expected model_set(std::size_t p) const
+    {
+        const std::size_t q = skip(p);
+        if (q == n_) {
+            return {st_error, n_, eof_fail};
+        }
+        const unsigned char c = d_[q];
+        const int t = c == '{' ? st_open_set
+            : c == '}'         ? st_close_set
+            : c == ','         ? st_enumeration_separator
+                               : st_error;
+        return {t, q + 1, good};
+    }
+
+    // "<." and ".>", each two characters with blanks allowed between them, and ",".
+    Expected model_list(std::size_t p) const
+    {
+        const std::size_t q = skip(p);
+        if (q == n_) {
+            return {lt_error, n_, eof_fail};
+        }
+        const unsigned char c = d_[q];
+        if (c == ',') {
+            return {lt_enumeration_separator, q + 1, good};
+        }
+        if (c != '<' && c != '.') {
+            return {lt_error, q + 1, good};
+        }
+        const std::size_t s = skip(q + 1);
+        if (s == n_) {
+            return {lt_error, n_, eof_fail};
+        }
+        const unsigned char c2 = d_[s];
+        const int t = c == '<' && c2 == '.' ? lt_open_list : c == '.' && c2 == '>' ? lt_close_list : lt_error;
+        return {t, s + 1, good};
+    }
+
+    // "[", "]", ",", and "+>" with blanks allowed between its two characters.
+    Expected model_map(std::size_t p) const
+    {
+        const std::size_t q = skip(p);
+        if (q == n_) {
+            return {mt_error, n_, eof_fail};
+        }
+        switch (d_[q]) {
+        case ',': return {mt_enumeration_separator, q + 1, good};
+        case '[': return {mt_open_map, q + 1, good};
+        case ']': return {mt_close_map, q + 1, good};
+        case '+': break;
+        default: return {mt_error, q + 1, good};
+        }
+        const std::size_t s = skip(q + 1);
+        if (s == n_) {
+            return {mt_error, n_, eof_fail};
+        }
+        const int t = d_[s] == '>' ? mt_maps_to : mt_error;
+        return {t, s + 1, good};
+    }
+
+    // The digits of `base` from `p`, no blanks skipped, their value kept modulo 256.
+    Expected model_digits(std::size_t p, unsigned base) const
+    {
+        unsigned value = 0;
+        std::size_t e = p;
+        for (; e < n_ && digit_worth(d_[e], base) >= 0; ++e) {
+            value = (value * base + static_cast<unsigned>(digit_worth(d_[e], base))) % 256;
+        }
+        return {static_cast<int>(value), e, e == n_ ? eof_fail : good};
+    }
+
     Expected model(int r, std::size_t p) const
     {
         switch (r) {
         case fetch: return model_fetch(p);
-        case cons_product:
-        case cons_empty:
-        case punct_only: {
-            Expected x = model_fetch(p);
-            const char* wanted = r == cons_product ? product_name : r == cons_empty ? "" : nullptr;
-            const std::size_t length = x.end - x.name_start;
-            if (x.result == it_name
-                && (wanted == nullptr || std::strlen(wanted) != length
-                    || std::memcmp(wanted, d_ + x.name_start, length) != 0)) {
-                x.result = it_error;
-            }
-            return x;
-        }
-        case set_token: {
-            const std::size_t q = skip(p);
-            if (q == n_) {
-                return {st_error, n_, eof_fail};
-            }
-            const unsigned char c = d_[q];
-            const int t = c == '{' ? st_open_set
-                : c == '}'         ? st_close_set
-                : c == ','         ? st_enumeration_separator
-                                   : st_error;
-            return {t, q + 1, good};
-        }
-        case list_token:
-        case map_token: {
-            const std::size_t q = skip(p);
-            const bool list = r == list_token;
-            const int error = list ? static_cast<int>(lt_error) : static_cast<int>(mt_error);
-            if (q == n_) {
-                return {error, n_, eof_fail};
-            }
-            const unsigned char c = d_[q];
-            if (c == ',') {
-                return {list ? static_cast<int>(lt_enumeration_separator)
-                             : static_cast<int>(mt_enumeration_separator),
-                    q + 1, good};
-            }
-            if (!list && (c == '[' || c == ']')) {
-                return {c == '[' ? mt_open_map : mt_close_map, q + 1, good};
-            }
-            const bool pair = list ? (c == '<' || c == '.') : c == '+';
-            if (!pair) {
-                return {error, q + 1, good};
-            }
-            const std::size_t s = skip(q + 1);
-            if (s == n_) {
-                return {error, n_, eof_fail};
-            }
-            const unsigned char c2 = d_[s];
-            int t = error;
-            if (list && c == '<' && c2 == '.') {
-                t = lt_open_list;
-            } else if (list && c == '.' && c2 == '>') {
-                t = lt_close_list;
-            } else if (!list && c2 == '>') {
-                t = mt_maps_to;
-            }
-            return {t, s + 1, good};
-        }
-        default: {
-            const unsigned base = r == oct_digits ? 8 : 16;
-            unsigned value = 0;
-            std::size_t e = p;
-            for (; e < n_ && digit_worth(d_[e], base) >= 0; ++e) {
-                value = (value * base + static_cast<unsigned>(digit_worth(d_[e], base))) % 256;
-            }
-            return {static_cast<int>(value), e, e == n_ ? eof_fail : good};
-        }
+        case cons_product: return model_product(p, product_name);
+        case cons_empty: return model_product(p, "");
+        case punct_only: return model_product(p, nullptr);
+        case set_token: return model_set(p);
+        case list_token: return model_list(p);
+        case map_token: return model_map(p);
+        case oct_digits: return model_digits(p, 8);
+        default: return model_digits(p, 16);
         }
     }
 

@@ -1,50 +1,28 @@
 // Replays the value reader fuzz corpus and every saved finding through the fuzz target's own checks.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/saved_inputs.h"
 #include "fuzz/value_reader_check.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-fs::path fuzz_dir() { return fs::path(__FILE__).parent_path().parent_path() / "fuzz"; }
-
-// Checks every file of fuzz/<sub>, read when the test runs, so that a finding
-// copied there is replayed without a rebuild. Returns how many it checked.
-std::size_t replay(const char* sub)
+// A folder of the source tree's fuzz folder, which the build names in KVT_FUZZ_DIR.
+std::vector<std::string> faults_in(const char* sub)
 {
-    const fs::path dir = fuzz_dir() / sub;
-    std::vector<fs::path> files;
-    if (fs::is_directory(dir)) {
-        for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-            if (e.is_regular_file()) {
-                files.push_back(e.path());
-            }
-        }
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        EXPECT_TRUE(in) << f;
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(
-            kvt_fuzz::check_value_readers(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-            "")
-            << f;
-    }
-    return files.size();
+    return kvt_fuzz::replay_faults(std::filesystem::path(KVT_FUZZ_DIR) / sub, kvt_fuzz::check_value_readers);
 }
 
-TEST(ValueFuzzReplay, SeedCorpusPassesEveryCheck) { EXPECT_GT(replay("value_corpus"), 0U); }
+TEST(ValueFuzzReplay, SeedCorpusPassesEveryCheck)
+{
+    EXPECT_EQ(faults_in("value_corpus"), std::vector<std::string>{});
+}
 
-// fuzz/value_regressions/ holds the inputs that once broke a reader, when there are any.
-TEST(ValueFuzzReplay, SavedFindingsPassEveryCheck) { replay("value_regressions"); }
+TEST(ValueFuzzReplay, SavedFindingsPassEveryCheck)
+{
+    EXPECT_EQ(faults_in("value_regressions"), std::vector<std::string>{});
+}
 
 } // namespace
