@@ -36,6 +36,7 @@ inline std::string KVT_to_string(const Probe& p) { return "#" + KVT_to_string(p.
 
 inline bool KVT_read(std::istream& s, Probe& p)
 {
+    // cppcheck-suppress unreadVariable ; read into before it is looked at
     char hash = 0;
     int v = 0;
     if (!(s >> hash) || hash != '#' || !KVT_read(s, v)) {

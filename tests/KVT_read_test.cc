@@ -19,6 +19,7 @@
 // argument-dependent lookup from inside the container readers.
 bool KVT_read(std::istream& s, Counted& v)
 {
+    // cppcheck-suppress unreadVariable ; read into before it is looked at
     char hash = 0;
     int n = 0;
     if (!(s >> hash) || hash != '#' || !KVT_read(s, n)) {
@@ -461,6 +462,7 @@ typedef KVTProduct3<int, int, int, KVT_mk_Stock_fun> Stock;
 
 bool KVT_read(std::istream& s, Stock& v)
 {
+    // cppcheck-suppress unreadVariable ; read into before it is looked at
     char hash = 0;
     int n = 0;
     if (!(s >> hash) || hash != '#' || !KVT_read(s, n)) {

@@ -232,8 +232,9 @@ TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
         Fragile(1), KVT_string(std::string(40, 'x')), Fragile(2), enumerating<Fragile>({3, 4}), Fragile(5));
     const std::string form = "(!1,\"" + std::string(40, 'x') + "\",!2,{!3,!4},!5)";
     const auto unchanged = [&] { EXPECT_EQ(KVT_to_string(x), form); };
-    EXPECT_EQ(fail_each_in_turn<CopyFault>([&] { const Rec copy(x); }, unchanged), 5);
-    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { const Rec copy(x); }, unchanged), 3);
+    const auto copy = [&] { EXPECT_TRUE(Rec(x) == x); };
+    EXPECT_EQ(fail_each_in_turn<CopyFault>(copy, unchanged), 5);
+    EXPECT_EQ(fail_each_in_turn<AllocationFault>(copy, unchanged), 3);
     // An assignment first sets the old fields aside, which copies the three
     // Fragile fields (they have no move), then assigns the five fields; a
     // failure leaves the target part assigned, and destroying it leaks nothing.

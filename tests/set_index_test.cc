@@ -260,8 +260,8 @@ std::vector<int> numbers(const KVTSet<T>& s)
 TEST(SetIndexDifferential, RandomOperationsGiveTheSameResultsAndOrder)
 {
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        std::mt19937 rng(seed);
-        const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        std::mt19937 draw(seed);
+        const auto pick = [&draw](int n) { return static_cast<int>(draw() % static_cast<unsigned>(n)); };
         Trio s;
         Trio o;
         const int range = 40 + pick(200);
