@@ -70,8 +70,7 @@ constexpr bool nothrow_moves
 #define KVT_PROD_VALUE_INIT(n) KVT_f##n()
 #define KVT_PROD_PARAM(n) T##n KVT_p##n
 #define KVT_PROD_FIELD_INIT(n) KVT_f##n(std::move(KVT_p##n))
-#define KVT_PROD_FIELD_COPY(n) KVT_f##n = KVT_v.KVT_f##n;
-#define KVT_PROD_FIELD_MOVE(n) KVT_f##n = std::move(KVT_v.KVT_f##n);
+#define KVT_PROD_FIELD_TAKE(n) KVT_f##n = std::move(made.KVT_f##n);
 #define KVT_PROD_FIELD_EQ(n) KVT_f##n == KVT_v.KVT_f##n
 #define KVT_PROD_FIELD_REF(n) r.KVT_f##n
 
@@ -79,11 +78,12 @@ constexpr bool nothrow_moves
 // with the same fields by its constructor name `NameFun`. The default-made
 // record has every field value-initialised (0, false, 0.0, null, the empty
 // text). Copying copies the fields in order; nothing is shared. Both
-// assignments assign the fields in order 1, 2, ...; the old fields are moved
-// aside first and released only after the new values are in, since `KVT_v`
-// may live inside one of them (in an element of a list field, reached through
-// an iterator), and releasing that field would destroy it. A move throws only
-// where a field's move does. Each field type needs
+// assignments first make the new value whole, a copy (or a move) of `KVT_v`,
+// and then move its fields in, in order 1, 2, ...: `KVT_v` may live inside one
+// of the old fields (in an element of a list field, reached through an
+// iterator), and releasing that field would destroy it. A failure to make the
+// new value leaves the record as it was. A move throws only where a field's
+// move does. Each field type needs
 // default construction, copying, assignment, `==` and a text form. Equality
 // compares the fields in order and the first unequal field decides. The
 // record has no base class and no members beyond its fields, its
@@ -113,8 +113,8 @@ constexpr bool nothrow_moves
         KVTProduct##N& operator=(const KVTProduct##N& KVT_v)                                                 \
         {                                                                                                    \
             if (this != &KVT_v) {                                                                            \
-                [[maybe_unused]] const KVTProduct##N old(std::move(*this));                                  \
-                KVT_PROD_EACH_##N(KVT_PROD_FIELD_COPY, KVT_PROD_NOTHING)                                     \
+                KVTProduct##N made(KVT_v);                                                                   \
+                KVT_PROD_EACH_##N(KVT_PROD_FIELD_TAKE, KVT_PROD_NOTHING)                                     \
             }                                                                                                \
             return *this;                                                                                    \
         }                                                                                                    \
@@ -122,8 +122,8 @@ constexpr bool nothrow_moves
             KVT_impl::nothrow_moves<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>)                   \
         {                                                                                                    \
             if (this != &KVT_v) {                                                                            \
-                [[maybe_unused]] const KVTProduct##N old(std::move(*this));                                  \
-                KVT_PROD_EACH_##N(KVT_PROD_FIELD_MOVE, KVT_PROD_NOTHING)                                     \
+                KVTProduct##N made(std::move(KVT_v));                                                        \
+                KVT_PROD_EACH_##N(KVT_PROD_FIELD_TAKE, KVT_PROD_NOTHING)                                     \
             }                                                                                                \
             return *this;                                                                                    \
         }                                                                                                    \

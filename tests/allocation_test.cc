@@ -235,9 +235,9 @@ TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
     const auto copy = [&] { EXPECT_TRUE(Rec(x) == x); };
     EXPECT_EQ(fail_each_in_turn<CopyFault>(copy, unchanged), 5);
     EXPECT_EQ(fail_each_in_turn<AllocationFault>(copy, unchanged), 3);
-    // An assignment first sets the old fields aside, which copies the three
-    // Fragile fields (they have no move), then assigns the five fields; a
-    // failure leaves the target part assigned, and destroying it leaks nothing.
+    // An assignment first copies the whole new value, then moves its fields
+    // in, which copies the three Fragile fields again (they have no move); a
+    // failure leaves nothing behind once the target is gone.
     EXPECT_EQ(fail_each_in_turn<CopyFault>(
                   [&] {
                       Rec target(Fragile(7), KVT_string("t"), Fragile(8), KVTSet<Fragile>(), Fragile(9));
@@ -245,6 +245,21 @@ TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
                   },
                   unchanged),
         3 + 5 + 3);
+    // The new value is made whole before any field changes: a copy that fails
+    // while it is made leaves the target as it was.
+    Rec kept(Fragile(7), KVT_string("t"), Fragile(8), KVTSet<Fragile>(), Fragile(9));
+    const std::string kept_form = KVT_to_string(kept);
+    for (long n = 1; n <= 5; ++n) {
+        bool failed = false;
+        try {
+            const Armed<CopyFault> armed(n);
+            kept = x;
+        } catch (const CopyFailed&) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(KVT_to_string(kept), kept_form);
+    }
     Rec target;
     target = x;
     EXPECT_TRUE(target == x);
