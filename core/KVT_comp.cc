@@ -3,9 +3,12 @@
 
 #include "core/core_KVT.h"
 
+// Every member of the character set, for the units that link the library.
+#if defined(KVT_RUNTIME_LIBRARY)
 template class KVTSetNode<KVT_char>;
 template class KVTSet<KVT_char>;
 template bool alls<KVT_char>(bool (*)(KVT_char), const KVTSet<KVT_char>&);
+#endif
 
 KVTSet<int> inds(const KVT_string& s) { return KVT_index_set(len(s)); }
 

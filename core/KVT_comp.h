@@ -8,9 +8,11 @@
 #include "core/KVT_text.h"
 #include "core/core_KVT.h"
 
+#if defined(KVT_RUNTIME_LIBRARY)
 extern template class KVTSetNode<KVT_char>;
 extern template class KVTSet<KVT_char>;
 extern template bool alls<KVT_char>(bool (*)(KVT_char), const KVTSet<KVT_char>&);
+#endif
 
 // A new set of the positions 1 to len(s), returned by value and enumerated
 // from len(s) down.

@@ -3,9 +3,13 @@
 
 #include "core/core_io.h"
 
+// Every member of the integer set, for the units that link the library. A
+// module that includes the body compiles only the members it uses.
+#if defined(KVT_RUNTIME_LIBRARY)
 template class KVTSetNode<int>;
 template class KVTSet<int>;
 template bool alls<int>(bool (*)(int), const KVTSet<int>&);
+#endif
 
 // Appends n, n - 1, ..., 1 at the back of the chain: counting down cannot
 // overflow, whatever n is. `count` follows every link, so when an allocation

@@ -331,10 +331,17 @@ bool alls(Pred&& pred, const KVTSet<T>& s)
 template <class = void>
 KVTSet<int> KVT_index_set(int n);
 
+extern template KVTSet<int> KVT_index_set<>(int);
+
+// The runtime library holds every member of the integer and character sets
+// (see core/KVT_set.cc); a unit that links it, which its build marks with
+// KVT_RUNTIME_LIBRARY, uses those instead of instantiating its own. A unit
+// that includes the body instantiates only the members it uses.
+#if defined(KVT_RUNTIME_LIBRARY)
 extern template class KVTSetNode<int>;
 extern template class KVTSet<int>;
 extern template bool alls<int>(bool (*)(int), const KVTSet<int>&);
-extern template KVTSet<int> KVT_index_set<>(int);
+#endif
 
 // Set punctuation: "{", "}" and ",".
 enum SetToken { st_error = 0, st_open_set = 1, st_close_set = 2, st_enumeration_separator = 3 };

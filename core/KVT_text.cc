@@ -45,12 +45,11 @@ std::string KVT_escape_char(char c)
 void KVT_impl::append_quoted(std::string& out, char c)
 {
     const char e = escape_letter(c);
-    out += '\'';
-    if (e != 0) {
-        out += '\\';
-        out += e;
+    if (e == 0) {
+        const char form[3] = {'\'', c, '\''};
+        out.append(form, sizeof form);
     } else {
-        out += c;
+        const char form[4] = {'\'', '\\', e, '\''};
+        out.append(form, sizeof form);
     }
-    out += '\'';
 }

@@ -30,12 +30,24 @@ std::string KVT_int_to_string(int f)
 
 namespace {
 
-template <class I>
-void append_numeral(std::string& out, I v)
+// The sign, then the magnitude `m` in decimal. Signed values convert their
+// magnitude as unsigned, so that only the two unsigned conversions are
+// compiled; the minimum of a type has its magnitude there too.
+template <class U>
+void append_numeral(std::string& out, bool negative, U m)
 {
     char buf[24];
-    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    buf[0] = '-';
+    char* const digits = buf + (negative ? 1 : 0);
+    const std::to_chars_result r = std::to_chars(digits, buf + sizeof buf, m);
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+template <class S, class U = std::make_unsigned_t<S>>
+void append_signed(std::string& out, S v)
+{
+    const U m = static_cast<U>(v);
+    append_numeral(out, v < 0, v < 0 ? static_cast<U>(U{0} - m) : m);
 }
 
 // Infinities and not-a-number values lie outside (NaN compares false) the
@@ -94,10 +106,10 @@ void place_point(std::string& out, char* text, const char* end)
 
 } // namespace
 
-void KVT_impl::append_decimal(std::string& out, int v) { append_numeral(out, v); }
-void KVT_impl::append_decimal(std::string& out, unsigned v) { append_numeral(out, v); }
-void KVT_impl::append_decimal(std::string& out, long long v) { append_numeral(out, v); }
-void KVT_impl::append_decimal(std::string& out, unsigned long long v) { append_numeral(out, v); }
+void KVT_impl::append_decimal(std::string& out, int v) { append_signed(out, v); }
+void KVT_impl::append_decimal(std::string& out, unsigned v) { append_numeral(out, false, v); }
+void KVT_impl::append_decimal(std::string& out, long long v) { append_signed(out, v); }
+void KVT_impl::append_decimal(std::string& out, unsigned long long v) { append_numeral(out, false, v); }
 
 // One conversion: the exponent form with six significant digits, from which
 // the fixed form takes its digits. Infinities and not-a-number values are
