@@ -1,4 +1,4 @@
-// The lending register module: lending and return, and the sets and fines of a register.
+// The lending register module: lending and return, and the holders, sets, counts and fines of a register.
 #include "lending.h"
 
 #include <cctype>
@@ -31,8 +31,9 @@ KVTList<T> prepend_all(const std::vector<T>& front, KVTList<T> tail)
 
 Register lend(int book, const KVT_string& borrower, int day, const Register& r)
 {
-    if (books_out(r).contains(book)) {
-        KVT_warn("LENDING: book " + KVT_to_string(book) + " is already out");
+    const Holders out = holders(r);
+    if (out.contains(book)) {
+        KVT_warn("LENDING: book " + KVT_to_string(book) + " is already out, to " + KVT_to_string(out[book]));
     }
     if (!is_name(borrower)) {
         KVT_warn("LENDING: " + KVT_to_string(borrower) + " is not a name");
@@ -66,13 +67,27 @@ bool is_newest_first(const Register& r)
     return alls(no_older_than_later, positions);
 }
 
-KVTSet<int> books_out(const Register& r)
+Holders holders(const Register& r)
 {
-    KVTSet<int> s;
+    Holders h;
     for (const Loan& l : r) {
-        s.insert(l.KVT_f1);
+        if (!h.contains(l.KVT_f1)) {
+            h.put(l.KVT_f1, l.KVT_f2);
+        }
     }
-    return s;
+    return h;
+}
+
+KVTSet<int> books_out(const Register& r) { return dom(holders(r)); }
+
+Counts loans_per_borrower(const Register& r)
+{
+    Counts n;
+    for (const Loan& l : r) {
+        const auto at = n.find(l.KVT_f2);
+        n.put(l.KVT_f2, at == n.end() ? 1 : at->second + 1);
+    }
+    return n;
 }
 
 KVTSet<KVT_char> initials(const Register& r)
@@ -90,7 +105,7 @@ KVTList<Fine> fines(const Register& r, int today)
     for (const Loan& l : r) {
         const int late = today - l.KVT_f3 - loan_days;
         if (late > 0) {
-            owed.emplace_back(l.KVT_f1, late * fine_per_day, false);
+            owed.emplace_back(l.KVT_f1, l.KVT_f2, late, late * fine_per_day, false);
         }
     }
     return prepend_all(owed, KVTList<Fine>());
@@ -100,9 +115,21 @@ KVTList<Fine> pay(int book, const KVTList<Fine>& f)
 {
     std::vector<Fine> v(f.begin(), f.end());
     for (Fine& x : v) {
-        x.KVT_f3 = x.KVT_f3 || x.KVT_f1 == book;
+        x.KVT_f5 = x.KVT_f5 || x.KVT_f1 == book;
     }
     return prepend_all(v, KVTList<Fine>());
+}
+
+Balances owed_by(const KVTList<Fine>& f)
+{
+    Balances b;
+    for (const Fine& x : f) {
+        if (!x.KVT_f5) {
+            const auto at = b.find(x.KVT_f2);
+            b.put(x.KVT_f2, (at == b.end() ? 0 : at->second) + x.KVT_f4);
+        }
+    }
+    return b;
 }
 
 bool is_name(const KVT_string& s) { return allt(is_letter_or_blank, s) && existst(is_capital, s); }

@@ -1,5 +1,5 @@
-// The lending register's driver: a week of loans, the sets, texts and fines of the register, and its printed
-// forms read back.
+// The lending register's driver: a week of loans, the holders, sets, texts, counts and fines of the register,
+// and its printed forms read back.
 #include <algorithm>
 #include <iostream>
 #include <memory>
@@ -53,14 +53,19 @@ int main()
 {
     // A week of loans, each lent onto the register before it.
     const Register none;
-    const Register monday = lend(3, KVT_string("Ada Lovelace"), 1, none);
-    const Register tuesday = lend(7, KVT_string("Alan Turing"), 2, monday);
-    const Register wednesday = lend(12, KVT_string("Grace Hopper"), 3, tuesday);
+    const Register monday = lend(3, "Ada Lovelace", 1, none);
+    const Register tuesday = lend(7, "Alan Turing", 2, monday);
+    const Register wednesday = lend(12, "Grace Hopper", 3, tuesday);
     show("register", KVT_to_string(wednesday));
     show("newest first", KVT_to_string(is_newest_first(wednesday)));
 
+    // A map from each book out to its holder, looked up by key.
+    const Holders with = holders(wednesday);
+    show("holders", KVT_to_string(with));
+    show("book 7 is with", KVT_to_string(with[7]) + ", book 5 is out " + KVT_to_string(with.contains(5)));
+
     // Preconditions that do not hold are reported, and the loan is made.
-    const Register doubtful = lend(7, KVT_string("r2d2"), 2, wednesday);
+    const Register doubtful = lend(7, "r2d2", 2, wednesday);
     show("after a doubtful loan",
         KVT_to_string(hd(doubtful)) + ", newest first " + KVT_to_string(is_newest_first(doubtful)));
 
@@ -69,6 +74,10 @@ int main()
     show("after book 7 comes back", KVT_to_string(thursday));
     show("shares monday's loans", KVT_to_string(tl_n(thursday, 1).first == monday.first));
     show("wednesday unchanged", KVT_to_string(len(wednesday)) + " loans");
+    const Holders back_with = holders(thursday);
+    show("holders after book 7 comes back",
+        KVT_to_string(back_with) + ", wednesday's but book 7 "
+            + KVT_to_string(back_with == restrict_by(with, KVTSet<int>{7})));
     give_back(99, thursday);
 
     // Range-for over a list of records.
@@ -142,14 +151,22 @@ int main()
             [&](int i) { return std::find(days.begin(), days.end(), wednesday[i].KVT_f3) != days.end(); },
             inds(wednesday))));
 
-    // Fines, with a real and a truth-value field.
-    const KVTList<Fine> owed = fines(wednesday, 26);
+    // A second loan for one borrower: counts and sums per borrower in maps.
+    const Register friday = lend(5, "Ada Lovelace", 5, thursday);
+    show("loans per borrower on friday", KVT_to_string(loans_per_borrower(friday)));
+    show("borrowers on friday", KVT_to_string(rng(holders(friday))));
+
+    // Fines, records of five fields with a real and a truth-value field.
+    const KVTList<Fine> owed = fines(friday, 26);
     const KVTList<Fine> paid = pay(3, owed);
     show("fines on day 26", KVT_to_string(owed));
+    show("owed by borrower", KVT_to_string(owed_by(owed)));
     show("after book 3's fine is paid", KVT_to_string(paid));
+    const Balances balances = owed_by(paid);
+    show("owed by borrower", KVT_to_string(balances));
     double total = 0;
-    for (const Fine& f : paid) {
-        total += f.KVT_f3 ? 0 : f.KVT_f2;
+    for (const auto& [borrower, amount] : balances) {
+        total += amount;
     }
     show("still owed", KVT_to_string(total));
 
@@ -158,10 +175,13 @@ int main()
     std::istringstream register_form(KVT_to_string(wednesday));
     show("register read back", KVT_to_string(KVT_read(register_form, read) && read == wednesday));
     KVTList<Fine> read_paid;
-    KVTList<Fine> read_none{Fine(1, 1.0, true)};
+    KVTList<Fine> read_none{Fine(1, "Ada Lovelace", 4, 1.0, true)};
     std::istringstream fines_form(KVT_to_string(paid) + " " + KVT_to_string(KVTList<Fine>()));
     const bool fines_read = KVT_read(fines_form, read_paid) && KVT_read(fines_form, read_none);
     show("fines read back", KVT_to_string(fines_read && read_paid == paid && read_none == KVTList<Fine>()));
+    Balances read_balances;
+    show("balances read back",
+        KVT_to_string(KVT_from_string(KVT_to_string(balances), read_balances) && read_balances == balances));
     KVTList<int> read_days;
     KVT_from_string(KVT_to_string(days), read_days);
     show("days read back", KVT_to_string(read_days));
