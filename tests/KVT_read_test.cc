@@ -281,7 +281,8 @@ TEST(KVTRead, RecordsOfEveryArityReadBack)
     const KVTList<Name> names{Name("a"), Name("b")};
     expect_round_trips(std::vector<Name>{Name(""), Name("solo")});
     expect_round_trips(std::vector<W>{W(), W(1, 2, 3, 4, 5, 6, names, true)});
-    expect_round_trips(std::vector<KVTList<W>>{{W(), W(-1, 0, 0, 0, 0, 0, {}, false)}});
+    const KVTList<W> ws(W(), KVTList<W>(W(-1, 0, 0, 0, 0, 0, {}, false), KVTList<W>()));
+    expect_round_trips(std::vector<KVTList<W>>{ws});
     for (const char* form : {"mk_W(1,2,3,4,5,6,<..>)", "mk_W(1,2,3,4,5,6,<..>,true,1)",
              "mk_Item(\"a\",\"b\")", "mk_Item()", "mk_W(1,2,3,4,5,6,<.mk_Item(1).>,true)"}) {
         expect_refused(form, W());
