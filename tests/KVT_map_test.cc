@@ -26,22 +26,10 @@
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counted.h"
+#include "counted_read.h"
 #include "counting_heap.h"
 #include "fatal.h"
 #include "small_stack.h"
-
-// Counted elements read back from their form "#v".
-bool KVT_read(std::istream& s, Counted& c)
-{
-    char mark = 0;
-    int v = 0;
-    if (!(s >> mark) || mark != '#' || !KVT_read(s, v)) {
-        s.setstate(std::ios_base::failbit);
-        return false;
-    }
-    c.v = v;
-    return true;
-}
 
 namespace {
 
