@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -94,28 +93,4 @@ bench::RatioTable ratio_table()
 
 } // namespace
 
-// With the console format (the default) the ratio table follows the runs.
-int main(int argc, char** argv)
-{
-    bool console = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
-            console = false;
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    if (!console) {
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
-    }
-    bench::RatioReporter reporter(bench::console_options(), ratio_table());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::ratio_main(argc, argv, ratio_table()); }

@@ -137,6 +137,34 @@ inline benchmark::ConsoleReporter::OutputOptions console_options()
                                       : benchmark::ConsoleReporter::OO_Tabular;
 }
 
+// The main of a program whose benchmarks end with one ratio table: with the
+// console format (the default) the ratios follow the usual table, in colour on
+// a terminal; any other --benchmark_format runs plainly, without them. Returns
+// the exit status.
+inline int ratio_main(int argc, char** argv, const RatioTable& table)
+{
+    bool console = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
+            console = false;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    if (console) {
+        RatioReporter reporter(console_options(), table);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.print_ratios();
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace bench
 
 #endif

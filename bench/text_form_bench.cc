@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/KVT_typs.h"
@@ -95,74 +95,59 @@ void append_int(std::string& out, int x)
     out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
-void finish(benchmark::State& state, std::size_t bytes)
+// The form of a list, by the runtime from `l`, or by a loop appending into one
+// string "<.", each element of `v` (the same values) by `append`, commas
+// between them, and ".>".
+struct Runtime {};
+struct Loop {};
+
+template <class Kind, class T, class E, class Append>
+void form(benchmark::State& state, const KVTList<T>& l, const std::vector<E>& v, Append append)
 {
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string s;
+        if constexpr (std::is_same<Kind, Runtime>::value) {
+            s = KVT_to_string(l);
+        } else {
+            s += "<.";
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                if (i != 0) {
+                    s += ',';
+                }
+                append(s, v[i]);
+            }
+            s += ".>";
+        }
+        bytes = s.size();
+        benchmark::DoNotOptimize(s.data());
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
-// The form of a list of n ints, or the same text by a to_chars loop appending
-// into one string.
-struct Runtime {};
-struct Loop {};
-
+// A list of n ints, against to_chars.
 template <class Kind>
 void ints(benchmark::State& state)
 {
     const std::vector<int> v = ints(static_cast<int>(state.range(0)));
-    const KVTList<int> l = list_of(v);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string s;
-        if constexpr (std::is_same<Kind, Runtime>::value) {
-            s = KVT_to_string(l);
-        } else {
-            s += "<.";
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i != 0) {
-                    s += ',';
-                }
-                append_int(s, v[i]);
-            }
-            s += ".>";
-        }
-        bytes = s.size();
-        benchmark::DoNotOptimize(s.data());
-    }
-    finish(state, bytes);
+    form<Kind>(state, list_of(v), v, append_int);
 }
 
-// The form of a list of n reals, or a snprintf("%#G") loop appending into one string.
+// A list of n reals, against snprintf("%#G").
 template <class Kind>
 void reals(benchmark::State& state)
 {
     const std::vector<double> v = reals(static_cast<int>(state.range(0)));
-    const KVTList<double> l = list_of(v);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string s;
-        if constexpr (std::is_same<Kind, Runtime>::value) {
-            s = KVT_to_string(l);
-        } else {
-            s += "<.";
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                if (i != 0) {
-                    s += ',';
-                }
-                char buf[32];
-                const int k = std::snprintf(buf, sizeof buf, "%#G", v[i]);
-                s.append(buf, static_cast<std::size_t>(k));
-            }
-            s += ".>";
-        }
-        bytes = s.size();
-        benchmark::DoNotOptimize(s.data());
-    }
-    finish(state, bytes);
+    form<Kind>(state, list_of(v), v, [](std::string& s, double x) {
+        char buf[32];
+        const int k = std::snprintf(buf, sizeof buf, "%#G", x);
+        s.append(buf, static_cast<std::size_t>(k));
+    });
 }
 
-// The form of a list of n ledger records, or a hand-written loop appending the
-// same text from the fields.
+// A list of n ledger records, against a hand-written loop appending the same
+// text from the fields.
 template <class Kind>
 void records(benchmark::State& state)
 {
@@ -172,33 +157,15 @@ void records(benchmark::State& state)
     for (const EntryFields& e : v) {
         records.emplace_back(e.date, KVT_string(e.description), e.balance);
     }
-    const KVTList<Entry> l = list_of(records);
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        std::string s;
-        if constexpr (std::is_same<Kind, Runtime>::value) {
-            s = KVT_to_string(l);
-        } else {
-            s += "<.";
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const EntryFields& e = v[i];
-                if (i != 0) {
-                    s += ',';
-                }
-                s += "mk_Transaction(";
-                append_int(s, e.date);
-                s += ",\"";
-                s += e.description;
-                s += "\",";
-                append_int(s, e.balance);
-                s += ')';
-            }
-            s += ".>";
-        }
-        bytes = s.size();
-        benchmark::DoNotOptimize(s.data());
-    }
-    finish(state, bytes);
+    form<Kind>(state, list_of(records), v, [](std::string& s, const EntryFields& e) {
+        s += "mk_Transaction(";
+        append_int(s, e.date);
+        s += ",\"";
+        s += e.description;
+        s += "\",";
+        append_int(s, e.balance);
+        s += ')';
+    });
 }
 
 BENCHMARK_TEMPLATE(ints, Runtime)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -218,29 +185,4 @@ bench::RatioTable ratio_table()
 
 } // namespace
 
-// With the console format (the default) the ratios follow the usual table;
-// any other --benchmark_format runs plainly, without them.
-int main(int argc, char** argv)
-{
-    bool console = true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0
-            && std::strcmp(argv[i], "--benchmark_format=console") != 0) {
-            console = false;
-        }
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    if (!console) {
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
-    }
-    bench::RatioReporter reporter(bench::console_options(), ratio_table());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratios();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::ratio_main(argc, argv, ratio_table()); }

@@ -2,8 +2,6 @@
 // release and allocation failure.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,21 +26,10 @@
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counted.h"
+#include "counted_read.h"
 #include "counting_heap.h"
 #include "fatal.h"
-
-// Counted elements read back from their form "#v".
-bool KVT_read(std::istream& s, Counted& c)
-{
-    char mark = 0;
-    int v = 0;
-    if (!(s >> mark) || mark != '#' || !KVT_read(s, v)) {
-        s.setstate(std::ios_base::failbit);
-        return false;
-    }
-    c.v = v;
-    return true;
-}
+#include "small_stack.h"
 
 namespace {
 
@@ -661,22 +648,6 @@ struct Shelf {
 };
 
 constexpr int deep = 1000000;
-constexpr std::size_t small_stack = std::size_t{256} * 1024;
-
-void on_small_stack(std::function<void()> f)
-{
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, small_stack), 0);
-    pthread_t thread;
-    auto run = [](void* p) -> void* {
-        (*static_cast<std::function<void()>*>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attr);
-}
 
 TEST(DeepMapRelease, NestedMapsAreReleasedOnASmallStack)
 {

@@ -140,6 +140,16 @@ TEST(KVTOps, EraseOfAnElementReachedThroughAnIterator)
 // Each quantifier sees the elements in enumeration or list order and stops as soon as the result is known.
 struct Seen {
     Ints order;
+
+    // A predicate taking `Arg` that appends each element to `order`, then gives `test` of it.
+    template <class Arg = int, class Test>
+    auto logging(Test test)
+    {
+        return [this, test](Arg x) {
+            order.push_back(x);
+            return test(x);
+        };
+    }
 };
 
 TEST(KVTOps, QuantifiersVisitInOrderAndStopWhenKnown)
@@ -154,66 +164,31 @@ TEST(KVTOps, QuantifiersVisitInOrderAndStopWhenKnown)
     } cases[] = {
         {"exists over a set", true, {4, 3},
             [](Seen& w) {
-                return exists(
-                    [&](int x) {
-                        w.order.push_back(x);
-                        return x == 3;
-                    },
-                    KVTSet<int>{1, 2, 3, 4});
+                return exists(w.logging([](int x) { return x == 3; }), KVTSet<int>{1, 2, 3, 4});
             }},
         {"exists over a set, none", false, {4, 3, 2, 1},
             [](Seen& w) {
-                return exists(
-                    [&](int x) {
-                        w.order.push_back(x);
-                        return x > 9;
-                    },
-                    KVTSet<int>{1, 2, 3, 4});
+                return exists(w.logging([](int x) { return x > 9; }), KVTSet<int>{1, 2, 3, 4});
             }},
         {"exists1 stops at the second", false, {4, 3, 2},
             [](Seen& w) {
-                return exists1(
-                    [&](int x) {
-                        w.order.push_back(x);
-                        return x % 2 == 0;
-                    },
-                    KVTSet<int>{1, 2, 3, 4});
+                return exists1(w.logging([](int x) { return x % 2 == 0; }), KVTSet<int>{1, 2, 3, 4});
             }},
         {"exists1 with one", true, {4, 3, 2, 1},
             [](Seen& w) {
-                return exists1(
-                    [&](int x) {
-                        w.order.push_back(x);
-                        return x == 2;
-                    },
-                    KVTSet<int>{1, 2, 3, 4});
+                return exists1(w.logging([](int x) { return x == 2; }), KVTSet<int>{1, 2, 3, 4});
             }},
         {"alls over a list", false, {4, 3},
             [](Seen& w) {
-                return alls(
-                    [&](int x) {
-                        w.order.push_back(x);
-                        return x == 4;
-                    },
-                    KVTList<int>{4, 3, 2, 1});
+                return alls(w.logging([](int x) { return x == 4; }), KVTList<int>{4, 3, 2, 1});
             }},
         {"alls over a list, all", true, {4, 3, 2, 1},
             [](Seen& w) {
-                return alls(
-                    [&](int x) {
-                        w.order.push_back(x);
-                        return x > 0;
-                    },
-                    KVTList<int>{4, 3, 2, 1});
+                return alls(w.logging([](int x) { return x > 0; }), KVTList<int>{4, 3, 2, 1});
             }},
         {"exists over a list", true, {4, 3, 2},
             [](Seen& w) {
-                return exists(
-                    [&](const int& x) {
-                        w.order.push_back(x);
-                        return x == 2;
-                    },
-                    KVTList<int>{4, 3, 2, 1});
+                return exists(w.logging<const int&>([](int x) { return x == 2; }), KVTList<int>{4, 3, 2, 1});
             }},
     };
     for (const auto& c : cases) {

@@ -14,21 +14,7 @@
 
 #include "core/KVT_typs.h"
 #include "counted.h"
-
-// A module's own element type reads its own form "#n", found by
-// argument-dependent lookup from inside the container readers.
-bool KVT_read(std::istream& s, Counted& v)
-{
-    // cppcheck-suppress unreadVariable ; read into before it is looked at
-    char hash = 0;
-    int n = 0;
-    if (!(s >> hash) || hash != '#' || !KVT_read(s, n)) {
-        s.setstate(std::ios::failbit);
-        return false;
-    }
-    v = Counted(n);
-    return true;
-}
+#include "counted_read.h"
 
 // A module's type in a namespace of its own, with its form "sku-n" and its
 // reader beside it.

@@ -2,8 +2,7 @@
 // one.
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "broken_preconditions.h"
 #include "core/KVT_list.h"
 
 namespace {
@@ -12,12 +11,7 @@ namespace {
 
 TEST(ListPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct {
-        const char* what;
-        std::function<void()> run;
-        const char* message;
-    } cases[] = {
+    expect_each_stops_with_its_message({
         {"down on a count already zero",
             [] {
                 core_ln* n = new KVTListNode<int>(1);
@@ -50,10 +44,7 @@ TEST(ListPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
             "prepend needs a node and a list"},
         {"prepend onto no list", [] { const core_list l(new KVTListNode<int>(1), nullptr); },
             "prepend needs a node and a list"},
-    };
-    for (const auto& k : cases) {
-        EXPECT_DEATH(k.run(), k.message) << k.what;
-    }
+    });
 }
 
 // The same operations within their preconditions go on; an index of 1 or

@@ -2,7 +2,6 @@
 #include "core/core_list.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -11,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "small_stack.h"
 
 namespace {
 
@@ -322,12 +323,6 @@ TEST_F(ListCore, IdIsTheAddressAndDiffersBetweenLiveNodes)
     EXPECT_EQ(p->id(), reinterpret_cast<std::intptr_t>(p));
 }
 
-void* release_list(void* l)
-{
-    static_cast<std::optional<core_list>*>(l)->reset();
-    return nullptr;
-}
-
 TEST_F(ListCore, ReleasingAMillionNodesNeedsOnlyASmallStack)
 {
     constexpr int count = 1000000;
@@ -338,13 +333,7 @@ TEST_F(ListCore, ReleasingAMillionNodesNeedsOnlyASmallStack)
     }
     ASSERT_EQ(Probe::live, count);
 
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t{256} * 1024), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(&thread, &attr, release_list, &l), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attr);
+    on_small_stack([&l] { l.reset(); });
     EXPECT_FALSE(l.has_value());
 }
 

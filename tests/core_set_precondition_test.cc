@@ -2,8 +2,7 @@
 // one.
 #include <gtest/gtest.h>
 
-#include <functional>
-
+#include "broken_preconditions.h"
 #include "core/KVT_comp.h"
 #include "core/KVT_set.h"
 
@@ -20,12 +19,7 @@ void fill(KVTSet<int>& s)
 
 TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct {
-        const char* what;
-        std::function<void()> run;
-        const char* message;
-    } cases[] = {
+    expect_each_stops_with_its_message({
         {"== with null", [] { (void)(KVTSet<int>() == static_cast<core_set*>(nullptr)); },
             "set comparison with a null set"},
         {"!= with null", [] { (void)(KVTSet<int>() != static_cast<core_set*>(nullptr)); },
@@ -85,10 +79,7 @@ TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
         {"membership of no node", [] { (void)KVTSet<int>()[nullptr]; }, "membership needs a probe node"},
         // NOLINTNEXTLINE(modernize-use-nullptr)
         {"membership of 0", [] { (void)KVTSet<KVT_char>{'a'}[0]; }, "membership needs a probe node"},
-    };
-    for (const auto& k : cases) {
-        EXPECT_DEATH(k.run(), k.message) << k.what;
-    }
+    });
 }
 
 // The same operations with their preconditions met do not stop.

@@ -2,8 +2,6 @@
 // forms.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,6 +13,7 @@
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counting_heap.h"
+#include "small_stack.h"
 #include "tree.h"
 
 namespace {
@@ -71,26 +70,6 @@ struct Nest {
 };
 
 constexpr int deep = 1000000;
-constexpr std::size_t small_stack = std::size_t{256} * 1024;
-
-// Runs `f` on a new thread whose stack is `bytes` bytes.
-void on_stack_of(std::size_t bytes, std::function<void()> f)
-{
-    pthread_attr_t attr;
-    ASSERT_EQ(pthread_attr_init(&attr), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
-    pthread_t thread;
-    auto run = [](void* p) -> void* {
-        (*static_cast<std::function<void()>*>(p))();
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&thread, &attr, run, &f), 0);
-    ASSERT_EQ(pthread_join(thread, nullptr), 0);
-    pthread_attr_destroy(&attr);
-}
-
-void on_small_stack(std::function<void()> f) { on_stack_of(small_stack, std::move(f)); }
-
 // Each value is nested `deep` levels, built level by level, then released on
 // the small stack; every instance must be gone and every block returned.
 TEST(DeepRelease, EveryKindOfNestingIsReleasedOnASmallStack)
