@@ -214,6 +214,13 @@ TEST(KVTDoubleText, SixSignificantDigitsWithPointAlwaysShown)
 // A long double is rounded once, from its own value, to the same form.
 TEST(KVTDoubleText, LongDoubleInTheSameForm)
 {
+    // valgrind carries out long double arithmetic in double precision, which
+    // changes the values below; the form itself is checked wherever the
+    // arithmetic keeps the type's precision.
+    volatile long double one = 1.0L;
+    if (LDBL_MANT_DIG > DBL_MANT_DIG && one + LDBL_EPSILON == one) {
+        GTEST_SKIP() << "long double arithmetic here does not keep its precision";
+    }
     const struct {
         long double value;
         const char* text;
