@@ -516,14 +516,7 @@ namespace KVT_impl {
 
 inline seq_token map_sequence_punct(std::istream& s)
 {
-    MapToken t = mt_error;
-    input_MapToken(s, t);
-    switch (t) {
-    case mt_open_map: return seq_token::open;
-    case mt_close_map: return seq_token::close;
-    case mt_enumeration_separator: return seq_token::separator;
-    default: return seq_token::error;
-    }
+    return sequence_punct(s, input_MapToken, mt_open_map, mt_close_map, mt_enumeration_separator);
 }
 
 } // namespace KVT_impl

@@ -204,28 +204,29 @@ bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item
     }
 }
 
+// Reads one punctuation token with `read` (input_ListToken, input_SetToken,
+// input_MapToken) and classifies it by the reader's own opening, closing and
+// separator tokens; every other token is an error.
+template <class Token>
+seq_token sequence_punct(
+    std::istream& s, void (*read)(std::istream&, Token&), Token open, Token close, Token separator)
+{
+    Token t{};
+    read(s, t);
+    return t == open     ? seq_token::open
+        : t == close     ? seq_token::close
+        : t == separator ? seq_token::separator
+                         : seq_token::error;
+}
+
 inline seq_token list_punct(std::istream& s)
 {
-    ListToken t = lt_error;
-    input_ListToken(s, t);
-    switch (t) {
-    case lt_open_list: return seq_token::open;
-    case lt_close_list: return seq_token::close;
-    case lt_enumeration_separator: return seq_token::separator;
-    default: return seq_token::error;
-    }
+    return sequence_punct(s, input_ListToken, lt_open_list, lt_close_list, lt_enumeration_separator);
 }
 
 inline seq_token set_punct(std::istream& s)
 {
-    SetToken t = st_error;
-    input_SetToken(s, t);
-    switch (t) {
-    case st_open_set: return seq_token::open;
-    case st_close_set: return seq_token::close;
-    case st_enumeration_separator: return seq_token::separator;
-    default: return seq_token::error;
-    }
+    return sequence_punct(s, input_SetToken, st_open_set, st_close_set, st_enumeration_separator);
 }
 
 // Reads the product punctuation token `want`.
