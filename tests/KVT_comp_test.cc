@@ -61,8 +61,6 @@ bool not_b_by_value(KVT_char c)
     return c.KVT_f1 != 'b';
 }
 
-KVT_string text(const std::string& s) { return KVT_string(s); }
-
 std::string members(const KVTSet<KVT_char>& s)
 {
     std::string r;

@@ -64,8 +64,6 @@ namespace {
 using IntMap = KVTMap<int, int>;
 using CountedMap = KVTMap<Counted, Counted>;
 
-KVT_string text(const char* s) { return KVT_string(std::string(s)); }
-
 // The text form, after checking that the count matches the pairs that iteration yields.
 template <class K, class V>
 std::string form(const KVTMap<K, V>& m)
@@ -678,15 +676,15 @@ TEST(DeepMapRelease, NestedMapsAreReleasedOnASmallStack)
     EXPECT_EQ(heap::balance(), blocks);
 }
 
-struct Armed {
-    explicit Armed(long n)
+struct FailingAt {
+    explicit FailingAt(long n)
     {
         heap::seen = 0;
         heap::fail_at = n;
     }
-    ~Armed() { heap::fail_at = 0; }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
+    ~FailingAt() { heap::fail_at = 0; }
+    FailingAt(const FailingAt&) = delete;
+    FailingAt& operator=(const FailingAt&) = delete;
 };
 
 // Runs `op` with its n-th allocation failing, for n = 1, 2, ... until it
@@ -701,7 +699,7 @@ int fail_each_in_turn(Op op, Unchanged unchanged)
         const int counted = Counted::live;
         bool failed = false;
         try {
-            const Armed armed(n);
+            const FailingAt armed(n);
             op();
         } catch (const std::bad_alloc&) {
             failed = true;

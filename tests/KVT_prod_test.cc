@@ -10,6 +10,7 @@
 #include <string>
 #include <type_traits>
 
+#include "builders.h"
 #include "core/KVT_hash.h"
 #include "core/KVT_list.h"
 #include "core/KVT_set.h"
@@ -25,10 +26,8 @@ const char* listed_name() { return "mk_Listed"; }
 typedef KVTProduct3<int, KVT_string, int, entry_name> Entry;
 typedef KVTProduct3<int, KVT_string, int, KVT_constructor_fun> Tuple;
 typedef KVTProduct3<KVTList<int>, KVT_string, int, listed_name> Listed;
-typedef KVTProduct3<int, Tuple, Entry, KVT_constructor_fun> Nested;
+typedef KVTProduct3<int, Tuple, Entry, KVT_constructor_fun> NestedRecord;
 typedef KVTProduct3<Counted, Counted, Counted, KVT_constructor_fun> Counted3;
-
-KVT_string text(const std::string& s) { return KVT_string(s); }
 
 KVTList<int> list_of(int a, int b) { return KVTList<int>(a, KVTList<int>(b, KVTList<int>())); }
 
@@ -46,7 +45,7 @@ TEST(KVTProduct3, TextForms)
         {KVT_to_string(Tuple(1, text("x"), 2)), "(1,\"x\",2)"},
         {KVT_to_string(Listed(list_of(1, 2), text("a"), 3)), "mk_Listed(<.1,2.>,\"a\",3)"},
         {KVT_to_string(Listed(KVTList<int>(), text("a"), 3)), "mk_Listed(<..>,\"a\",3)"},
-        {KVT_to_string(Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5))),
+        {KVT_to_string(NestedRecord(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5))),
             "(1,(2,\"x\",3),mk_Transaction(4,\"y\",5))"},
         {KVT_to_string(Counted3(Counted(1), Counted(2), Counted(3))), "(#1,#2,#3)"},
     };
@@ -114,10 +113,10 @@ TEST(KVTProduct3, OtherFieldTypesCompareWithTheirOwnEquality)
     EXPECT_FALSE(Listed(list_of(1, 2), text("a"), 3) == Listed(list_of(1, 3), text("a"), 3));
     EXPECT_FALSE(Listed(list_of(1, 2), text("a"), 3) == Listed(KVTList<int>(), text("a"), 3));
 
-    const Nested n(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5));
-    EXPECT_TRUE(n == Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5)));
-    EXPECT_FALSE(n == Nested(1, Tuple(2, text("z"), 3), Entry(4, text("y"), 5)));
-    EXPECT_FALSE(n == Nested(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 6)));
+    const NestedRecord n(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5));
+    EXPECT_TRUE(n == NestedRecord(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 5)));
+    EXPECT_FALSE(n == NestedRecord(1, Tuple(2, text("z"), 3), Entry(4, text("y"), 5)));
+    EXPECT_FALSE(n == NestedRecord(1, Tuple(2, text("x"), 3), Entry(4, text("y"), 6)));
 }
 
 TEST(KVTProduct3, CopiesAndAssignmentsAreIndependentValues)
@@ -189,7 +188,7 @@ TEST(KVTProduct3, DefaultRecordsHaveEveryFieldValueInitialised)
             "mk_Stock(101,0,false)"},
         {"real and characters", default_form<Chars>(), "(0.00000,'" + nul + "','" + nul + "')"},
         {"containers", default_form<Containers>(), "(<..>,{},0)"},
-        {"records of records", default_form<Nested>(), "(0,(0,\"\",0),mk_Transaction(0,\"\",0))"},
+        {"records of records", default_form<NestedRecord>(), "(0,(0,\"\",0),mk_Transaction(0,\"\",0))"},
     };
     for (const auto& k : cases) {
         EXPECT_EQ(k.got, k.expected) << k.what;

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-namespace {
+#include "builders.h"
 
-KVT_string text(const std::string& s) { return KVT_string(s); }
+namespace {
 
 TEST(KVTChar, DefaultIsCodeZeroAndCaseMatters)
 {

@@ -8,9 +8,12 @@
 
 #include "core/KVT_list.h"
 #include "core/KVT_set.h"
+#include "core/KVT_text.h"
 #include "counted.h"
 
 using Ints = std::vector<int>;
+
+inline KVT_string text(const std::string& s) { return KVT_string(s); }
 
 inline int value_of(int v) { return v; }
 inline int value_of(const Counted& c) { return c.v; }

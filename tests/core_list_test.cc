@@ -71,7 +71,7 @@ std::vector<core_ln*> nodes(const core_list& l)
     return r;
 }
 
-std::vector<int> values(const core_list& l)
+std::vector<int> chain_values(const core_list& l)
 {
     std::vector<int> r;
     for (core_ln* p : nodes(l)) {
@@ -149,10 +149,10 @@ TEST_F(ListCore, EqualityComparesElementsUntilAnEndOrADifference)
         const core_list a = make(c.a);
         const core_list b = make(c.b);
         Probe::eqs = 0;
-        EXPECT_EQ(a == b, c.equal) << testing::PrintToString(values(a))
-                                   << " == " << testing::PrintToString(values(b));
-        EXPECT_EQ(Probe::eqs, c.eqs) << testing::PrintToString(values(a))
-                                     << " == " << testing::PrintToString(values(b));
+        EXPECT_EQ(a == b, c.equal) << testing::PrintToString(chain_values(a))
+                                   << " == " << testing::PrintToString(chain_values(b));
+        EXPECT_EQ(Probe::eqs, c.eqs) << testing::PrintToString(chain_values(a))
+                                     << " == " << testing::PrintToString(chain_values(b));
     }
 }
 
@@ -215,7 +215,7 @@ TEST_F(ListCore, CopyAndPrependShareNodes)
 
     const core_list l(fresh(1), &t);
     EXPECT_EQ(l.first->next, t.first);
-    EXPECT_EQ(values(l), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(chain_values(l), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(refs(l), (std::vector<std::int32_t>{1, 3, 1}));
     EXPECT_EQ(Probe::live, 3);
     EXPECT_EQ(Probe::cps, 0);
@@ -234,7 +234,8 @@ TEST_F(ListCore, ConcatenationCopiesTheLeftAndSharesTheRight)
     for (const auto& c : cases) {
         const core_list a = make(c.a);
         const core_list b = make(c.b);
-        SCOPED_TRACE(testing::PrintToString(values(a)) + " + " + testing::PrintToString(values(b)));
+        SCOPED_TRACE(
+            testing::PrintToString(chain_values(a)) + " + " + testing::PrintToString(chain_values(b)));
         const std::vector<core_ln*> a_nodes = nodes(a);
         const std::vector<std::int32_t> a_refs = refs(a);
         const std::vector<std::int32_t> b_refs = refs(b);
@@ -247,7 +248,7 @@ TEST_F(ListCore, ConcatenationCopiesTheLeftAndSharesTheRight)
             }
             std::vector<int> expected(c.a);
             expected.insert(expected.end(), c.b);
-            EXPECT_EQ(values(r), expected);
+            EXPECT_EQ(chain_values(r), expected);
             EXPECT_EQ(Probe::cps, static_cast<int>(c.a.size()));
             EXPECT_EQ(Probe::live, live_before + static_cast<int>(c.a.size()));
             const std::vector<core_ln*> r_nodes = nodes(r);
@@ -278,7 +279,7 @@ TEST_F(ListCore, FailedCopyInConcatenationReleasesTheCopiesMade)
         Probe::fail_on_cp = k;
         EXPECT_THROW(adopt(a + b), std::bad_alloc);
         EXPECT_EQ(Probe::live, 5);
-        EXPECT_EQ(values(a), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(chain_values(a), (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(refs(a), (std::vector<std::int32_t>{1, 1, 1}));
         EXPECT_EQ(refs(b), (std::vector<std::int32_t>{1, 1}));
     }
@@ -308,7 +309,7 @@ TEST_F(ListCore, ReleaseDestroysExactlyTheNodesNoLongerHeld)
     x.reset();
     EXPECT_EQ(Probe::live, 4);
     EXPECT_EQ(shared->ref, 1);
-    EXPECT_EQ(values(*y), (std::vector<int>{8, 9, 3, 4}));
+    EXPECT_EQ(chain_values(*y), (std::vector<int>{8, 9, 3, 4}));
     y.reset();
 }
 

@@ -24,7 +24,7 @@ const char* KVT_mk_P_fun() { return "mk_P"; }
 typedef KVTProduct3<int, KVT_string, int, KVT_mk_P_fun> P;
 
 bool positive(int i) { return i > 0; }
-bool is_a(const KVT_char& c) { return c.KVT_f1 == 'a'; }
+bool is_letter_a(const KVT_char& c) { return c.KVT_f1 == 'a'; }
 KVT_char upper(const KVT_char& c) { return KVT_char(static_cast<char>(c.KVT_f1 - 'a' + 'A')); }
 
 // Diagnostics and scalar text forms.
@@ -267,9 +267,9 @@ TEST(Interface, TypedListsRecordsAndTextsAsWritten)
     EXPECT_EQ(KVT_to_string(a), "\"tulips\"");
 
     const KVT_string text(std::string("banana"));
-    EXPECT_TRUE(existst(is_a, text));
-    EXPECT_EQ(KVT_comptt(upper, is_a, text), KVT_string(std::string("AAA")));
-    EXPECT_EQ(KVT_chooset(is_a, text), KVT_char('a'));
+    EXPECT_TRUE(existst(is_letter_a, text));
+    EXPECT_EQ(KVT_comptt(upper, is_letter_a, text), KVT_string(std::string("AAA")));
+    EXPECT_EQ(KVT_chooset(is_letter_a, text), KVT_char('a'));
 
     std::istringstream in("mk_P(");
     KVT_input_token_type token = it_error;

@@ -9,12 +9,31 @@ echo "clang-format: ${#sources[@]} files"
 clang-format --dry-run --Werror "${sources[@]}"
 
 # The compile database of a clang build with every target that has C++ of its own.
-# Without precompiled headers, so that each unit is analysed as it reads.
-cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVT_BENCH=ON \
+# Without precompiled headers, so that each unit is analysed as it reads; the
+# test files that share an executable are analysed a batch at a time, as the
+# optimised builds compile them, so that GoogleTest's headers, which take most
+# of the analysis of a test unit, are read once a batch.
+cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVT_BENCH=ON -DKVT_UNITY_TESTS=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 
+# A unit built the same way for several targets (the runtime's body, the
+# two-unit module in both link orders) is analysed once: the database the
+# analysers read keeps one command per source and set of definitions.
+mkdir -p build/lint/units
+python3 - build/lint/compile_commands.json build/lint/units/compile_commands.json <<'PY'
+import json, shlex, sys
+seen, units = set(), []
+for entry in json.load(open(sys.argv[1])):
+    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    key = (entry["file"], tuple(w for w in words if w.startswith("-D")))
+    if key not in seen:
+        seen.add(key)
+        units.append(entry)
+json.dump(units, open(sys.argv[2], "w"), indent=1)
+PY
+
 echo "clang-tidy"
-run-clang-tidy-14 -p build/lint -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuzz|examples|gdb)/|$PWD/TBOOK1" \
+run-clang-tidy-14 -p build/lint/units -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuzz|examples|gdb)/|$PWD/TBOOK1|/Unity/unity_" \
   > build/lint/clang-tidy.log 2>&1 || {
   sed 's/\x1b\[[0-9;]*m//g' build/lint/clang-tidy.log | grep -E -A3 '(warning|error):' | grep -v 'warnings generated' || true
   echo "clang-tidy found problems"
@@ -23,7 +42,7 @@ run-clang-tidy-14 -p build/lint -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuz
 
 # useStlAlgorithm is advice on style: the explicit loops in tests read better.
 echo "cppcheck"
-cppcheck --project=build/lint/compile_commands.json --std=c++17 --library=googletest \
+cppcheck --project=build/lint/units/compile_commands.json --std=c++17 --library=googletest \
   --library=.ci/cppcheck-gtest.cfg --enable=warning,style,performance,portability --inline-suppr \
   --suppress='*:/usr/*' --suppress=useStlAlgorithm --suppress=missingIncludeSystem \
   --error-exitcode=1 --quiet -j "$(nproc)"

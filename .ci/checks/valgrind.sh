@@ -62,19 +62,19 @@ if run TBOOK1 "$build/TBOOK1"; then
   fi
 fi
 
-mapfile -t tests < <(find "$build/tests" -maxdepth 1 -type f -name '*_test' -perm -u+x | sort)
+mapfile -t tests < <(find "$build/tests" -maxdepth 1 -type f -perm -u+x \( -name '*_test' -o -name '*_tests' \) | sort)
 if [ "${#tests[@]}" -eq 0 ]; then
   echo "FAIL no test binaries found in $build/tests"
   exit 1
 fi
-# The binaries run as many at a time as there are processors, the two that
-# take longest under memcheck first, so that the others fill the gaps.
-mapfile -t tests < <(printf '%s\n' "${tests[@]}" | grep -E '/(token_readers|deep_nesting)_test$'
-                     printf '%s\n' "${tests[@]}" | grep -v -E '/(token_readers|deep_nesting)_test$')
+# The executables that many test files share run in shards (GoogleTest's own
+# sharding), as many at a time as there are processors, heap_tests first:
+# it holds the tests that take longest under memcheck, and the other runs
+# fill the gaps.
+shards=$(( $(nproc) > 4 ? $(nproc) : 4 ))
+mapfile -t tests < <(printf '%s\n' "${tests[@]}" | grep -E '/heap_tests$'
+                     printf '%s\n' "${tests[@]}" | grep -v -E '/heap_tests$')
 for t in "${tests[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
-    wait -n || true
-  done
   # A test that replaces the global operator new (to count or fail allocations)
   # keeps its own: memcheck would otherwise swap in its allocator and the
   # counters would see nothing. Those replacements forward to malloc and free,
@@ -83,7 +83,15 @@ for t in "${tests[@]}"; do
   if nm "$t" | grep -E ' T _Znwm$' >/dev/null; then
     own_new=(--soname-synonyms=somalloc=nouserintercepts)
   fi
-  run "$(basename "$t")" "${own_new[@]}" "$t" --gtest_filter=-*DeathTest* &
+  n=1
+  [[ $t != *_tests ]] || n=$shards
+  for ((i = 0; i < n; ++i)); do
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+      wait -n || true
+    done
+    GTEST_TOTAL_SHARDS=$n GTEST_SHARD_INDEX=$i \
+      run "$(basename "$t").$i" "${own_new[@]}" "$t" --gtest_filter=-*DeathTest* &
+  done
 done
 wait
 for f in "$logs"/*.failed; do
