@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 seconds=$(( ${KVT_FUZZ_SECONDS:-90} / 3 ))
 
 cmake --preset fuzz
-cmake --build --preset fuzz
+cmake --build --preset fuzz --target token_reader_fuzz container_fuzz value_reader_fuzz
 
 # fuzz_target NAME CORPUS REGRESSIONS REPLAY_TEST
 fuzz_target() {
