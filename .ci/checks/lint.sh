@@ -16,21 +16,10 @@ clang-format --dry-run --Werror "${sources[@]}"
 cmake -S . -B build/lint -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DKVT_BENCH=ON -DKVT_UNITY_TESTS=ON \
   -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON >/dev/null
 
-# A unit built the same way for several targets (the runtime's body, the
-# two-unit module in both link orders) is analysed once: the database the
-# analysers read keeps one command per source and set of definitions.
-mkdir -p build/lint/units
-python3 - build/lint/compile_commands.json build/lint/units/compile_commands.json <<'PY'
-import json, shlex, sys
-seen, units = set(), []
-for entry in json.load(open(sys.argv[1])):
-    words = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-    key = (entry["file"], tuple(w for w in words if w.startswith("-D")))
-    if key not in seen:
-        seen.add(key)
-        units.append(entry)
-json.dump(units, open(sys.argv[2], "w"), indent=1)
-PY
+# The database the analysers read: one command per source and set of
+# definitions; and each batched test file compiled alone.
+echo "units"
+python3 .ci/lint_units.py build/lint/compile_commands.json build/lint/units
 
 echo "clang-tidy"
 run-clang-tidy-14 -p build/lint/units -quiet -j "$(nproc)" "$PWD/(core|tests|bench|fuzz|examples|gdb)/|$PWD/TBOOK1|/Unity/unity_" \

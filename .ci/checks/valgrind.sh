@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # valgrind memcheck: the program and the test binaries, no error and no block left at exit
 #
-# Uses the g++ Debug tree of the test preset (build/test, built here unless it
-# is already), then runs the program (whose output must still
+# Uses the optimised g++ tree of the gcc-opt preset (build/gcc-opt, built here
+# unless it is already): its binaries run two to three times faster under
+# memcheck than the Debug ones, and memcheck names the functions of a report
+# from their symbols. Runs the program (whose output must still
 # be the expected bytes, with nothing on standard error) and every test binary
 # (death tests left out: they fork and abort on purpose) under memcheck. A run
 # passes only when memcheck reports no error and every heap block was freed by
@@ -11,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build/test
+build=build/gcc-opt
 logs=build/valgrind-logs
 
 if ! command -v valgrind >/dev/null; then
@@ -19,8 +21,8 @@ if ! command -v valgrind >/dev/null; then
   exit 1
 fi
 
-[ -f "$build/build.ninja" ] || cmake --preset test >/dev/null
-cmake --build --preset test -j "$(nproc)" >/dev/null
+[ -f "$build/build.ninja" ] || cmake --preset gcc-opt >/dev/null
+cmake --build --preset gcc-opt -j "$(nproc)" >/dev/null
 rm -rf "$logs"
 mkdir -p "$logs"
 
