@@ -4,7 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 cmake --preset bench
-cmake --build --preset bench -j "$(nproc)"
+# The benchmarks and the real-form check alone: the program and the shared
+# runtime, which the preset also builds, are other checks' business.
+mapfile -t targets < <(for f in bench/*_bench.cc; do basename "$f" .cc; done)
+cmake --build --preset bench -j "$(nproc)" --target "${targets[@]}" real_form_check
 
 shopt -s nullglob
 benches=(build/bench/bench/*_bench)
