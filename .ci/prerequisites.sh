@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-tidy clang-format cppcheck valgrind git gdb pkg-config binutils)
+  clang libclang-rt-14-dev clang-tidy clang-format cppcheck valgrind git gdb pkg-config binutils python3)
 
 missing=()
 for p in "${packages[@]}"; do
