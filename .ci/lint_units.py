@@ -41,7 +41,7 @@ def main():
         return member, run.returncode, run.stderr
 
     failed = 0
-    with ThreadPoolExecutor(os.cpu_count()) as pool:
+    with ThreadPoolExecutor(len(os.sched_getaffinity(0))) as pool:
         for member, status, errors in pool.map(compile_alone, alone):
             if status != 0:
                 failed += 1
