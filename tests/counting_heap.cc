@@ -6,8 +6,6 @@
 
 namespace heap {
 
-// The functions stay out of line: made inline, an optimised clang build let
-// the counts of allocations and releases drift apart.
 long balance() { return allocations - releases; }
 
 static void* allocate(std::size_t n, std::size_t alignment)
