@@ -176,12 +176,21 @@ public:
     }
     void clear() noexcept { pairs_.clear(); }
 
-    // A copy of the value of `k`; a key outside the domain is fatal.
-    V operator[](const K& k) const;
+    // The value of `k`, in place; a key outside the domain is fatal. A map
+    // that is about to go away (`f()[k]`) hands out a copy instead, so that
+    // `for (x : f()[k])` does not dangle.
+    const V& operator[](const K& k) const&;
+    V operator[](const K& k) &&;
+    // The value of `k`, to change in place; a key outside the domain is fatal,
+    // as `m[k]` is.
+    V& at(const K& k);
+    const V& at(const K& k) const { return (*this)[k]; }
     bool contains(const K& k) const { return node_of(k) != nullptr; }
     // The pair of `k`, or end(): no copy, valid while the pair stays.
     const_iterator find(const K& k) const { return const_iterator(node_of(k)); }
-    int size() const noexcept { return pairs_.count; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(pairs_.count); }
+    // Makes room in the index for `n` pairs, so that as many puts build it once.
+    void reserve(std::size_t n) { pairs_.reserve(n); }
     bool empty() const noexcept { return pairs_.count == 0; }
 
     const_iterator begin() const noexcept { return const_iterator(pairs_.first); }
@@ -292,9 +301,9 @@ std::string KVT_to_string(const KVTMap<K, V>& m)
 }
 
 template <class K, class V>
-V KVTMap<K, V>::operator[](const K& k) const
+V& KVTMap<K, V>::at(const K& k)
 {
-    const node_type* n = node_of(k);
+    node_type* n = node_of(k);
     if (n == nullptr) {
         KVT_fail("Map " + KVT_to_string(*this) + " applied to non-key " + KVT_to_string(k));
     }
@@ -302,9 +311,21 @@ V KVTMap<K, V>::operator[](const K& k) const
 }
 
 template <class K, class V>
+const V& KVTMap<K, V>::operator[](const K& k) const&
+{
+    return const_cast<KVTMap&>(*this).at(k);
+}
+
+template <class K, class V>
+V KVTMap<K, V>::operator[](const K& k) &&
+{
+    return std::move(at(k));
+}
+
+template <class K, class V>
 int card(const KVTMap<K, V>& m) noexcept
 {
-    return m.size();
+    return static_cast<int>(m.size());
 }
 
 namespace KVT_impl {

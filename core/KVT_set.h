@@ -186,6 +186,7 @@ public:
     // The number of elements, as card(s) gives it.
     std::size_t size() const noexcept { return static_cast<std::size_t>(count); }
     bool empty() const noexcept { return count == 0; }
+    void reserve(std::size_t n) { core_set::reserve(n); }
     // Removes the element `e` with `v == e`, keeping the order of the others,
     // and returns whether there was one. `v` may be that element itself.
     bool erase(const T& v)

@@ -211,6 +211,14 @@ void core_set::clear()
         [](core_sn* q) { q->del(); });
 }
 
+void core_set::reserve(std::size_t n) { static_cast<void>(n); }
+
+void core_set::chain_changed() noexcept
+{
+    drop_index();
+    refresh_index();
+}
+
 void core_set::assign(core_set* x, core_set* y)
 {
     assert(x != nullptr && y != nullptr && "assign needs two sets");

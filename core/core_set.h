@@ -103,6 +103,13 @@ public:
     // Makes `x` a deep copy of `y`; `this` plays no part.
     void assign(core_set* x, core_set* y);
 
+    // Makes room in the hash index for `n` elements.
+    void reserve(std::size_t n);
+    // Announces that the chain or an element in it was changed by hand,
+    // through `first`, `count`, `next` or an element: every answer after it
+    // describes the chain as it is then.
+    void chain_changed() noexcept;
+
     // Membership of the element of the probe node `p`.
     bool operator[](core_sn* p) const;
     bool is_subset_of(const core_set& y) const;

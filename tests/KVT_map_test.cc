@@ -68,7 +68,7 @@ using CountedMap = KVTMap<Counted, Counted>;
 template <class K, class V>
 std::string form(const KVTMap<K, V>& m)
 {
-    EXPECT_EQ(static_cast<int>(std::distance(m.begin(), m.end())), m.size());
+    EXPECT_EQ(static_cast<int>(std::distance(m.begin(), m.end())), static_cast<int>(m.size()));
     return KVT_to_string(m);
 }
 
@@ -156,7 +156,7 @@ TEST_F(MapTest, BuildingPutsInWrittenOrderAndReplacesInPlace)
     for (const auto& c : cases) {
         const IntMap m = c.make();
         EXPECT_EQ(form(m), c.form) << c.what;
-        EXPECT_EQ(card(m), m.size()) << c.what;
+        EXPECT_EQ(static_cast<std::size_t>(card(m)), m.size()) << c.what;
         EXPECT_EQ(m.empty(), card(m) == 0) << c.what;
     }
 }
@@ -169,7 +169,7 @@ TEST_F(MapTest, ABraceListTakesTextsFromWhatIsWritten)
     EXPECT_EQ(form(lists), "[\"x\"+><.1,2.>]");
 }
 
-TEST_F(MapTest, LookupFindsValuesWithoutCopyingMore)
+TEST_F(MapTest, LookupsCopyNothing)
 {
     const CountedMap m = counted_map({1, 2, 3});
     Counted::reset();
@@ -178,13 +178,13 @@ TEST_F(MapTest, LookupFindsValuesWithoutCopyingMore)
     EXPECT_FALSE(m.contains(Counted(4)));
     EXPECT_EQ(Counted::copies, 0);
     EXPECT_EQ(m[two].v, 20);
-    EXPECT_EQ(Counted::copies, 1);
+    EXPECT_EQ(Counted::copies, 0);
     const auto it = m.find(two);
     ASSERT_NE(it, m.end());
     EXPECT_EQ(it->first.v, 2);
     EXPECT_EQ(it->second.v, 20);
     EXPECT_EQ(m.find(Counted(9)), m.end());
-    EXPECT_EQ(Counted::copies, 1);
+    EXPECT_EQ(Counted::copies, 0);
 }
 
 TEST(MapDeathTest, AKeyOutsideTheDomainIsFatal)
@@ -804,7 +804,7 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
 // large), with one hash for all, and without (searched linearly): every
 // result, form and order must be the same.
 template <class Key>
-std::vector<std::string> run_script(int& largest)
+std::vector<std::string> run_script(std::size_t& largest)
 {
     using Map = KVTMap<Key, int>;
     std::vector<std::string> log;
@@ -845,7 +845,7 @@ std::vector<std::string> run_script(int& largest)
 
 TEST_F(MapTest, IndexedMapsBehaveAsLinearOnes)
 {
-    int largest = 0;
+    std::size_t largest = 0;
     const std::vector<std::string> linear = run_script<Counted>(largest);
     EXPECT_EQ(run_script<HashedCounted>(largest), linear);
     EXPECT_EQ(run_script<Collide>(largest), linear);
@@ -900,7 +900,7 @@ TEST_F(MapTest, LargeMapsOfHashedKeysAreLookedUpThroughTheIndex)
     for (int k = 0; k < n; k += 2) {
         EXPECT_TRUE(m.erase(HashedCounted(k)));
     }
-    EXPECT_EQ(m.size(), n / 2);
+    EXPECT_EQ(m.size(), static_cast<std::size_t>(n / 2));
     Counted::reset();
     for (int k = 0; k < n; ++k) {
         EXPECT_EQ(m.contains(HashedCounted(k)), k % 2 == 1);
@@ -921,7 +921,7 @@ TEST_F(MapTest, AnIndexThatCannotBeMadeOnlySlowsTheMapDown)
         // cannot be made the put still succeeds.
         const auto unchanged = [&] { EXPECT_EQ(KVT_to_string(m), before); };
         EXPECT_EQ(fail_each_in_turn([&] { m.put(HashedCounted(15), 15); }, unchanged), 1);
-        EXPECT_EQ(m.size(), 16);
+        EXPECT_EQ(m.size(), 16U);
         EXPECT_EQ(m[HashedCounted(15)], 15);
         for (int k = 16; k < 40; ++k) {
             m.put(HashedCounted(k), k);
