@@ -37,18 +37,33 @@ public:
     void del() override { delete this; }
     bool hash(std::size_t& h) const override
     {
-        if constexpr (KVT_impl::hashable<K>::value) {
-            h = KVT_impl::hash_of(hd.first);
-            return true;
-        } else {
-            static_cast<void>(h);
-            return false;
-        }
+        return KVT_impl::node_key_hash<KVTMapNode>(*this, hd.first, h);
     }
 };
 
+namespace KVT_impl {
+
+template <class K>
+struct pair_key {
+    template <class Node>
+    static const K& key(const Node& n) noexcept
+    {
+        return n.hd.first;
+    }
+};
+
+} // namespace KVT_impl
+
 template <class K, class V>
 class KVTMap;
+
+namespace KVT_impl {
+template <class K, class V>
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members);
+} // namespace KVT_impl
+
+template <class K, class V>
+KVTSet<K> dom(const KVTMap<K, V>& m);
 
 // Reads a map in its text form; see the definition below.
 template <class K, class V>
@@ -131,48 +146,16 @@ public:
     // The same, moving `v` in.
     void put(const K& k, V&& v) { put_value(k, std::move(v)); }
     // Removes the pair of `k`; whether there was one. The others keep their
-    // order. The chain is walked to the pair's predecessor; an index only
-    // answers at once that the key is absent.
-    bool erase(const K& k)
-    {
-        if (pairs_.live_index() != nullptr && node_of(k) == nullptr) {
-            return false;
-        }
-        core_sn* before = nullptr;
-        for (core_sn* p = pairs_.first; p != nullptr; before = p, p = p->next) {
-            if (k == static_cast<node_type*>(p)->hd.first) {
-                if (before == nullptr) {
-                    pairs_.remove_first();
-                } else {
-                    pairs_.remove_next(before);
-                }
-                return true;
-            }
-        }
-        return false;
-    }
+    // order.
+    bool erase(const K& k) { return pairs_.erase_key(k); }
     // Removes, in one walk, every pair for which `drop(pair)` holds; the others
     // keep their order. Returns how many went.
     template <class Pred>
-    int erase_if(Pred&& drop)
+    std::size_t erase_if(const Pred& drop)
     {
-        const int before = pairs_.count;
-        core_sn* kept = nullptr;
-        core_sn* p = pairs_.first;
-        for (int i = pairs_.count; i > 0; --i) {
-            core_sn* following = p->next;
-            if (drop(static_cast<const value_type&>(static_cast<node_type*>(p)->hd))) {
-                if (kept == nullptr) {
-                    pairs_.remove_first();
-                } else {
-                    pairs_.remove_next(kept);
-                }
-            } else {
-                kept = p;
-            }
-            p = following;
-        }
-        return before - pairs_.count;
+        return pairs_.erase_where([&drop](const node_type& n) {
+            return static_cast<bool>(drop(static_cast<const value_type&>(n.hd)));
+        });
     }
     void clear() noexcept { pairs_.clear(); }
 
@@ -185,9 +168,9 @@ public:
     // as `m[k]` is.
     V& at(const K& k);
     const V& at(const K& k) const { return (*this)[k]; }
-    bool contains(const K& k) const { return node_of(k) != nullptr; }
+    bool contains(const K& k) const { return pairs_.find_node(k) != nullptr; }
     // The pair of `k`, or end(): no copy, valid while the pair stays.
-    const_iterator find(const K& k) const { return const_iterator(node_of(k)); }
+    const_iterator find(const K& k) const { return const_iterator(pairs_.find_node(k)); }
     std::size_t size() const noexcept { return static_cast<std::size_t>(pairs_.count); }
     // Makes room in the index for `n` pairs, so that as many puts build it once.
     void reserve(std::size_t n) { pairs_.reserve(n); }
@@ -197,79 +180,27 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
-    // The reader builds the chain itself, pair by pair.
+    // The reader, the restrictions and the domain build chains themselves.
     template <class K2, class V2>
     friend bool KVT_read(std::istream& s, KVTMap<K2, V2>& v);
+    template <class K2, class V2>
+    friend KVTMap<K2, V2> KVT_impl::restricted(
+        const KVTMap<K2, V2>& m, const KVTSet<K2>& s, bool keep_members);
+    template <class K2, class V2>
+    friend KVTSet<K2> dom(const KVTMap<K2, V2>& m);
 
-    // The set core's chain, with the steps of insertion that the map takes
-    // itself: it looks a key up once, then links a new pair without a second
-    // look.
-    class chain : public core_set {
+    class chain : public KVT_impl::keyed_set<node_type, K, KVT_impl::pair_key<K>> {
     public:
-        constexpr chain() noexcept = default;
-        using core_set::link_absent;
-        using core_set::live_index;
+        using KVT_impl::keyed_set<node_type, K, KVT_impl::pair_key<K>>::reverse_chain;
     };
 
-    // Whether the chain's index applies to `k`; then `h` is the hash of `k`.
-    bool indexed_hash(const K& k, std::size_t& h) const noexcept
-    {
-        if constexpr (KVT_impl::hashable<K>::value) {
-            return KVT_UNLIKELY(pairs_.live_index() != nullptr) && KVT_impl::try_hash(k, h);
-        } else {
-            static_cast<void>(k);
-            static_cast<void>(h);
-            return false;
-        }
-    }
-    node_type* node_of(const K& k, bool hashed, std::size_t h) const
-    {
-        if (hashed) {
-            return static_cast<node_type*>(pairs_.live_index()->find(
-                h, [&k](core_sn* n) { return k == static_cast<node_type*>(n)->hd.first; }));
-        }
-        return linear_node_of(k);
-    }
-    // The node holding `k`, or null; `k` is the left operand of `==`, as the
-    // probe is in the set core's membership test.
-    node_type* node_of(const K& k) const
-    {
-        std::size_t h = 0;
-        const bool hashed = indexed_hash(k, h);
-        return node_of(k, hashed, h);
-    }
-    // Links a new pair for `k`, which is not in the map.
-    template <class W>
-    void link_new(const K& k, W&& v, bool hashed, std::size_t h)
-    {
-        core_sn* e = new node_type(k, std::forward<W>(v));
-        if (hashed) {
-            pairs_.link_absent(e, h);
-        } else {
-            pairs_.link_absent(e);
-        }
-    }
     template <class W>
     void put_value(const K& k, W&& v)
     {
-        std::size_t h = 0;
-        const bool hashed = indexed_hash(k, h);
-        node_type* n = node_of(k, hashed, h);
-        if (n != nullptr) {
-            n->hd.second = std::forward<W>(v);
-            return;
+        const auto r = pairs_.find_or_link(k, [&k, &v] { return new node_type(k, std::forward<W>(v)); });
+        if (!r.second) {
+            r.first->hd.second = std::forward<W>(v);
         }
-        link_new(k, std::forward<W>(v), hashed, h);
-    }
-    node_type* linear_node_of(const K& k) const
-    {
-        for (core_sn* p = pairs_.first; p != nullptr; p = p->next) {
-            auto* n = static_cast<node_type*>(p);
-            if (k == n->hd.first) {
-                return n;
-            }
-        }
-        return nullptr;
     }
 
     chain pairs_;
@@ -303,7 +234,7 @@ std::string KVT_to_string(const KVTMap<K, V>& m)
 template <class K, class V>
 V& KVTMap<K, V>::at(const K& k)
 {
-    node_type* n = node_of(k);
+    node_type* n = pairs_.find_node(k);
     if (n == nullptr) {
         KVT_fail("Map " + KVT_to_string(*this) + " applied to non-key " + KVT_to_string(k));
     }
@@ -328,38 +259,16 @@ int card(const KVTMap<K, V>& m) noexcept
     return static_cast<int>(m.size());
 }
 
-namespace KVT_impl {
-
-// Makes a set whose chain was linked by hand build its hash index: the first
-// node is unlinked by hand and inserted again, which links it where it was and
-// then indexes the chain. It costs one membership walk over the rest.
-inline void index_linked_chain(core_set& s)
-{
-    core_sn* e = s.first;
-    s.first = e->next;
-    --s.count;
-    s.insert(e);
-}
-
-} // namespace KVT_impl
-
 // The keys, in the map's enumeration order. They are distinct, so they are
-// linked behind one another without a membership test, in linear time;
-// `count` follows every link, so a failed copy leaves a sound set to release.
-// A domain large enough for a hash index gets one.
+// linked behind one another without a membership test, in linear time, each
+// with the hash its pair keeps.
 template <class K, class V>
 KVTSet<K> dom(const KVTMap<K, V>& m)
 {
     KVTSet<K> s;
-    core_sn** tail = &s.first;
-    for (const auto& p : m) {
-        core_sn* e = new KVTSetNode<K>(p.first);
-        *tail = e;
-        tail = &e->next;
-        ++s.count;
-    }
-    if (KVT_impl::hashable<K>::value && s.count > 1) {
-        KVT_impl::index_linked_chain(s);
+    KVT_impl::chain_appender out(s);
+    for (const core_sn* p = m.pairs_.first; p != nullptr; p = p->next) {
+        out.append_copy(new KVTSetNode<K>(static_cast<const KVTMapNode<K, V>*>(p)->hd.first), p, m.pairs_);
     }
     return s;
 }
@@ -398,19 +307,17 @@ KVTMap<K, V> override(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
 
 namespace KVT_impl {
 
-// A copy of `m` without the pairs whose key's membership in `s` equals `drop`,
-// the survivors in `m`'s order: one copy trimmed in place, as the set core's
-// intersection and difference are.
+// The pairs of `m` whose key's membership in `s` is `keep_members`, in
+// `m`'s order; only those are copied.
 template <class K, class V>
-KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool drop)
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members)
 {
-    if (s.count == 0 && !drop) {
-        return KVTMap<K, V>();
+    KVTMap<K, V> r;
+    if (keep_members && s.count == 0) {
+        return r;
     }
-    KVTMap<K, V> r(m);
-    if (s.count != 0) {
-        r.erase_if([&s, drop](const std::pair<const K, V>& p) { return s.contains(p.first) == drop; });
-    }
+    r.pairs_.copy_where(m.pairs_,
+        [&s, keep_members](const KVTMapNode<K, V>& n) { return s.contains(n.hd.first) == keep_members; });
     return r;
 }
 
@@ -420,14 +327,14 @@ KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool drop)
 template <class K, class V>
 KVTMap<K, V> restrict_to(const KVTMap<K, V>& m, const KVTSet<K>& s)
 {
-    return KVT_impl::restricted(m, s, false);
+    return KVT_impl::restricted(m, s, true);
 }
 
 // The pairs of `m` whose keys are not in `s`, in `m`'s order.
 template <class K, class V>
 KVTMap<K, V> restrict_by(const KVTMap<K, V>& m, const KVTSet<K>& s)
 {
-    return KVT_impl::restricted(m, s, true);
+    return KVT_impl::restricted(m, s, false);
 }
 
 // Whether the two maps hold the same pairs, whatever their order: the same
@@ -554,17 +461,12 @@ template <class K, class V>
 bool KVT_read(std::istream& s, KVTMap<K, V>& v)
 {
     // The pairs go first into `reversed` as they come, each key looked up
-    // once (through the index once there are enough); then they move over
-    // one by one, first to last, so that `r` enumerates them as written.
+    // (through the index once there are enough); then the chain is turned
+    // round, so that the map enumerates them as written.
     KVTMap<K, V> reversed;
     const auto item = [&reversed](std::istream& is) {
         K k;
-        if (!KVT_read(is, k)) {
-            return false;
-        }
-        std::size_t h = 0;
-        const bool hashed = reversed.indexed_hash(k, h);
-        if (reversed.node_of(k, hashed, h) != nullptr) {
+        if (!KVT_read(is, k) || reversed.pairs_.find_node(k) != nullptr) {
             return false;
         }
         MapToken t = mt_error;
@@ -573,20 +475,14 @@ bool KVT_read(std::istream& s, KVTMap<K, V>& v)
         if (t != mt_maps_to || !KVT_read(is, x)) {
             return false;
         }
-        reversed.link_new(k, std::move(x), hashed, h);
+        reversed.put(k, std::move(x));
         return true;
     };
     if (!KVT_impl::read_sequence(s, KVT_impl::map_sequence_punct, ']', item)) {
         return false;
     }
-    KVTMap<K, V> r;
-    while (reversed.pairs_.first != nullptr) {
-        core_sn* e = reversed.pairs_.first;
-        reversed.pairs_.first = e->next;
-        --reversed.pairs_.count;
-        r.pairs_.link_absent(e);
-    }
-    v = std::move(r);
+    reversed.pairs_.reverse_chain();
+    v = std::move(reversed);
     return true;
 }
 

@@ -18,12 +18,9 @@ template <class>
 KVTSet<int> KVT_index_set(int n)
 {
     KVTSet<int> s;
-    core_sn** tail = &s.first;
+    KVT_impl::chain_appender out(s);
     for (int i = n; i >= 1; --i) {
-        core_sn* e = new KVTSetNode<int>(i);
-        *tail = e;
-        tail = &e->next;
-        ++s.count;
+        out.append(new KVTSetNode<int>(i));
     }
     return s;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "core/KVT_hash.h"
@@ -81,24 +82,198 @@ private:
     const T* item = nullptr;
 };
 
-// The hash of `v` in `h`; false when hashing it failed.
-template <class T>
-bool try_hash(const T& v, std::size_t& h) noexcept
+// The hash of the key `k` of a node of class `Exact` in `h`, for the set
+// core's index; false when Key has no hash or `self` is of a class derived
+// from `Exact`, whose `eq` may mean something else: such nodes are searched
+// through their `eq` at every size.
+template <class Exact, class Key>
+bool node_key_hash(const core_sn& self, const Key& k, std::size_t& h)
 {
-    try {
-        h = hash_of(v);
-        return true;
-    } catch (...) {
+    if constexpr (hashable<Key>::value) {
+        if (typeid(self) == typeid(Exact)) {
+            h = hash_of(k);
+            return true;
+        }
+    }
+    static_cast<void>(self);
+    static_cast<void>(k);
+    static_cast<void>(h);
+    return false;
+}
+
+// The engine of typed sets and maps: a set core whose nodes, of class Node,
+// each hold a key that `KeyOf::key(node)` reaches (the element of a set, the
+// key of a map's pair), two nodes being equal when their keys are. A key is
+// always the left operand of `==`, as a probe node's element is in the
+// core's membership test. Where Key has a hash, a large chain is searched
+// through the core's index; otherwise, and for a key whose hash fails, the
+// chain is walked.
+template <class Node, class Key, class KeyOf>
+class keyed_set : public core_set {
+public:
+    constexpr keyed_set() noexcept = default;
+    explicit keyed_set(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
+
+    // The node whose key equals `k`, or null.
+    Node* find_node(const Key& k) const
+    {
+        if constexpr (hashable<Key>::value) {
+            std::uint32_t t = 0;
+            if (indexed() && key_hash(k, t)) {
+                core_sn*** s = find_slot(t, same(k));
+                return s != nullptr ? static_cast<Node*>(**s) : nullptr;
+            }
+        }
+        return linear_find(k);
+    }
+    // The node whose key equals `k`, linked first as `make()` makes it when
+    // there is none; and whether it was made. Nothing is made for a key
+    // that is present.
+    template <class Make>
+    std::pair<Node*, bool> find_or_link(const Key& k, const Make& make)
+    {
+        if constexpr (hashable<Key>::value) {
+            std::uint32_t t = 0;
+            if (indexed() && key_hash(k, t)) {
+                if (core_sn*** s = find_slot(t, same(k))) {
+                    return {static_cast<Node*>(**s), false};
+                }
+                Node* e = make();
+                link_indexed(e, t);
+                return {e, true};
+            }
+        }
+        if (Node* n = linear_find(k)) {
+            return {n, false};
+        }
+        Node* e = make();
+        link_absent(e);
+        return {e, true};
+    }
+    // Removes the node whose key equals `k`; whether there was one. `k` may
+    // be that key itself.
+    bool erase_key(const Key& k)
+    {
+        if constexpr (hashable<Key>::value) {
+            std::uint32_t t = 0;
+            if (indexed() && key_hash(k, t)) {
+                core_sn*** s = find_slot(t, same(k));
+                if (s == nullptr) {
+                    return false;
+                }
+                remove_slot(s);
+                return true;
+            }
+        }
+        core_sn* before = nullptr;
+        for (core_sn* p = first; p != nullptr; before = p, p = p->next) {
+            if (k == KeyOf::key(*static_cast<Node*>(p))) {
+                remove_after(before);
+                return true;
+            }
+        }
         return false;
     }
-}
+    // Removes, in one walk, every node for which `drop(node)` holds; the
+    // others keep their order. Returns how many went.
+    template <class Pred>
+    std::size_t erase_where(const Pred& drop)
+    {
+        const int before = count;
+        drop_index();
+        core_sn* kept = nullptr;
+        core_sn* p = first;
+        for (int i = count; i > 0; --i) {
+            core_sn* following = p->next;
+            if (drop(*static_cast<Node*>(p))) {
+                remove_after(kept);
+            } else {
+                kept = p;
+            }
+            p = following;
+        }
+        return static_cast<std::size_t>(before - count);
+    }
+    // Copies into this set, which is empty, the nodes of `from` for which
+    // `keep(node)` holds, in `from`'s order; copies nothing else.
+    template <class Keep>
+    void copy_where(const keyed_set& from, const Keep& keep)
+    {
+        chain_appender out(*this);
+        for (core_sn* p = from.first; p != nullptr; p = p->next) {
+            if (keep(*static_cast<const Node*>(p))) {
+                out.append_copy(p->cp(), p, from);
+            }
+        }
+    }
+    // Whether every key of this set is a key of `y`.
+    bool keys_within(const keyed_set& y) const
+    {
+        if (count == 0) {
+            return true;
+        }
+        if constexpr (hashable<Key>::value) {
+            if (y.indexed()) {
+                const bool kept = hashes_kept();
+                for (const core_sn* p = first; p != nullptr; p = p->next) {
+                    const Key& k = KeyOf::key(*static_cast<const Node*>(p));
+                    std::uint32_t t = p->index_hash_;
+                    if (!(kept || key_hash(k, t) ? y.find_slot(t, same(k)) != nullptr
+                                                 : y.linear_find(k) != nullptr)) {
+                        return false;
+                    }
+                }
+                return true;
+            }
+        }
+        for (const core_sn* p = first; p != nullptr; p = p->next) {
+            if (y.linear_find(KeyOf::key(*static_cast<const Node*>(p))) == nullptr) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool key_hash(const Key& k, std::uint32_t& t) noexcept
+    {
+        try {
+            t = index_hash(hash_of(k));
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    static auto same(const Key& k)
+    {
+        return [&k](core_sn* n) { return k == KeyOf::key(*static_cast<Node*>(n)); };
+    }
+    Node* linear_find(const Key& k) const
+    {
+        for (core_sn* p = first; p != nullptr; p = p->next) {
+            if (k == KeyOf::key(*static_cast<Node*>(p))) {
+                return static_cast<Node*>(p);
+            }
+        }
+        return nullptr;
+    }
+};
+
+template <class T>
+struct element_key {
+    template <class Node>
+    static const T& key(const Node& n) noexcept
+    {
+        return n.hd;
+    }
+};
 
 } // namespace KVT_impl
 
-// A set node owning one element of type T (which needs `==` and copying). When
-// std::hash<T> is usable the node has its element's hash, and sets of it are
-// indexed once they are large. A class derived from it that gives `eq`
-// another meaning overrides `hash` too.
+// A set node owning one element of type T (which needs `==` and copying).
+// Where T has a hash, the node gives it to the set core's index; a class
+// derived from it has none unless it overrides `hash` itself, so that one
+// that gives `eq` another meaning is searched through its `eq`.
 template <class T>
 class KVTSetNode : public core_sn {
 public:
@@ -109,16 +284,7 @@ public:
     bool eq(core_sn* y) const override { return hd == static_cast<KVTSetNode*>(y)->hd; }
     core_sn* cp() override { return new KVTSetNode(hd); }
     void del() override { delete this; }
-    bool hash(std::size_t& h) const override
-    {
-        if constexpr (KVT_impl::hashable<T>::value) {
-            h = KVT_impl::hash_of(hd);
-            return true;
-        } else {
-            static_cast<void>(h);
-            return false;
-        }
-    }
+    bool hash(std::size_t& h) const override { return KVT_impl::node_key_hash<KVTSetNode>(*this, hd, h); }
 };
 
 // A set of T: the core set with nodes of type KVTSetNode<T>. It owns its chain,
@@ -127,20 +293,22 @@ public:
 // the comparisons and the algebra take typed sets by reference and return
 // results by value (`a + b` gives a KVTSet<T>). Iteration follows the
 // enumeration order and yields references to the elements in their nodes.
-// When std::hash<T> is usable a large set keeps the core's hash index, which
-// it owns beside its chain; copies build their own.
+// Where T has a hash, a large set keeps the core's hash index, which it owns
+// beside its chain; a copy makes its own at its first look-up.
 template <class T>
-class KVTSet : public core_set {
+class KVTSet : public KVT_impl::keyed_set<KVTSetNode<T>, T, KVT_impl::element_key<T>> {
+    using keyed = KVT_impl::keyed_set<KVTSetNode<T>, T, KVT_impl::element_key<T>>;
+
 public:
     using value_type = T;
     using const_iterator = KVT_chain_iterator<KVTSetNode<T>, T>;
     using iterator = const_iterator;
 
     constexpr KVTSet() noexcept = default;
-    explicit KVTSet(core_set&& s) noexcept : core_set(static_cast<core_set&&>(s)) {}
+    explicit KVTSet(core_set&& s) noexcept : keyed(static_cast<core_set&&>(s)) {}
     // As if each item were inserted in written order: {1, 2, 3, 2} enumerates
-    // 3, 2, 1, and the node made for the repeated 2 is released. An empty
-    // brace is not an item, so KVTSet<int>{1, {}} does not compile.
+    // 3, 2, 1; the repeated 2 makes no node. An empty brace is not an item,
+    // so KVTSet<int>{1, {}} does not compile.
     KVTSet(std::initializer_list<KVT_impl::brace_item<T, KVTSet, core_sn>> items)
     {
         for (const auto& x : items) {
@@ -159,94 +327,27 @@ public:
     // first, so nothing is made or copied for a value that is.
     void insert(const T& v)
     {
-        if constexpr (KVT_impl::hashable<T>::value) {
-            if (has_index()) {
-                indexed_insert(v);
-                return;
-            }
-        }
-        if (!linear_contains(v)) {
-            link_absent(new KVTSetNode<T>(v));
-        }
+        this->find_or_link(v, [&v] { return new KVTSetNode<T>(v); });
     }
     // Membership of the value `v`.
-    bool contains(const T& v) const
-    {
-        if constexpr (KVT_impl::hashable<T>::value) {
-            if (has_index()) {
-                return indexed_contains(v);
-            }
-        }
-        return linear_contains(v);
-    }
+    bool contains(const T& v) const { return this->find_node(v) != nullptr; }
 
-    const_iterator begin() const noexcept { return const_iterator(first); }
+    const_iterator begin() const noexcept { return const_iterator(this->first); }
     const_iterator end() const noexcept { return const_iterator(); }
 
     // The number of elements, as card(s) gives it.
-    std::size_t size() const noexcept { return static_cast<std::size_t>(count); }
-    bool empty() const noexcept { return count == 0; }
+    std::size_t size() const noexcept { return static_cast<std::size_t>(this->count); }
+    bool empty() const noexcept { return this->count == 0; }
     void reserve(std::size_t n) { core_set::reserve(n); }
     // Removes the element `e` with `v == e`, keeping the order of the others,
     // and returns whether there was one. `v` may be that element itself.
-    bool erase(const T& v)
+    bool erase(const T& v) { return this->erase_key(v); }
+    // Removes, in one walk, every element for which `drop(element)` holds,
+    // keeping the order of the others; returns how many went.
+    template <class Pred>
+    std::size_t erase_if(const Pred& drop)
     {
-        if constexpr (KVT_impl::hashable<T>::value) {
-            // The index tells at once that `v` is absent; the walk below finds
-            // the node before it in the chain.
-            if (has_index() && !contains(v)) {
-                return false;
-            }
-        }
-        core_sn* before = nullptr;
-        for (core_sn* p = first; p != nullptr; before = p, p = p->next) {
-            if (v == static_cast<KVTSetNode<T>*>(p)->hd) {
-                if (before == nullptr) {
-                    remove_first();
-                } else {
-                    remove_next(before);
-                }
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    // The index's side of `contains` and `insert`; a value whose hash fails
-    // takes the linear path.
-    KVT_INDEX_OUT_OF_LINE bool indexed_contains(const T& v) const
-    {
-        std::size_t h = 0;
-        const KVT_impl::set_index* ix = live_index();
-        return ix != nullptr && KVT_impl::try_hash(v, h) ? ix->find(h, same_as(v)) != nullptr
-                                                         : linear_contains(v);
-    }
-    KVT_INDEX_OUT_OF_LINE void indexed_insert(const T& v)
-    {
-        std::size_t h = 0;
-        const KVT_impl::set_index* ix = live_index();
-        if (ix == nullptr || !KVT_impl::try_hash(v, h)) {
-            if (!linear_contains(v)) {
-                link_absent(new KVTSetNode<T>(v));
-            }
-        } else if (ix->find(h, same_as(v)) == nullptr) {
-            link_absent(new KVTSetNode<T>(v), h);
-        }
-    }
-    // Compares as a probe node for `v` would: `v` on the left of `==`.
-    static auto same_as(const T& v)
-    {
-        return [&v](core_sn* n) { return v == static_cast<KVTSetNode<T>*>(n)->hd; };
-    }
-    bool linear_contains(const T& v) const
-    {
-        for (const core_sn* n = first; n != nullptr; n = n->next) {
-            if (v == static_cast<const KVTSetNode<T>*>(n)->hd) {
-                return true;
-            }
-        }
-        return false;
+        return this->erase_where([&drop](const KVTSetNode<T>& n) { return static_cast<bool>(drop(n.hd)); });
     }
 };
 
@@ -256,7 +357,7 @@ private:
 template <class T>
 bool operator==(const KVTSet<T>& x, const KVTSet<T>& y)
 {
-    return x.count == y.count && x.is_subset_of(y);
+    return x.count == y.count && x.keys_within(y);
 }
 template <class T>
 bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
@@ -266,12 +367,12 @@ bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
 template <class T>
 bool operator<=(const KVTSet<T>& x, const KVTSet<T>& y)
 {
-    return x.count <= y.count && x.is_subset_of(y);
+    return x.count <= y.count && x.keys_within(y);
 }
 template <class T>
 bool operator<(const KVTSet<T>& x, const KVTSet<T>& y)
 {
-    return x.count < y.count && x.is_subset_of(y);
+    return x.count < y.count && x.keys_within(y);
 }
 template <class T>
 KVTSet<T> operator*(const KVTSet<T>& x, const KVTSet<T>& y)

@@ -9,14 +9,17 @@ namespace KVT_impl {
 // `last` to its last, whose `next` is null. If a copy fails, `release(head)`
 // releases the copies made so far (linked and ended by null) and the exception
 // goes on.
-template <class Node, class Release>
-Node* copy_chain(Node* first, Node*& last, Release release)
+// `made(copy, original)` is called on each copy as it is made.
+template <class Node, class Release, class Made>
+Node* copy_chain(Node* first, Node*& last, Release release, Made made)
 {
     Node* head = first->cp();
+    made(head, first);
     Node* tail = head;
     try {
         for (Node* p = first->next; p != nullptr; p = p->next) {
             Node* c = p->cp();
+            made(c, p);
             tail->next = c;
             tail = c;
         }
@@ -28,6 +31,12 @@ Node* copy_chain(Node* first, Node*& last, Release release)
     tail->next = nullptr;
     last = tail;
     return head;
+}
+
+template <class Node, class Release>
+Node* copy_chain(Node* first, Node*& last, Release release)
+{
+    return copy_chain(first, last, release, [](Node*, Node*) {});
 }
 
 } // namespace KVT_impl

@@ -1,22 +1,22 @@
-// The hash index of a set: building it from a chain, growing it, recording and forgetting nodes.
+// The hash index of a set: making it over a chain, recording and forgetting links.
 #include "core/core_index.h"
 
+#include <cassert>
 #include <new>
 
 #include "core/core_set.h"
 
 namespace KVT_impl {
 
-set_index* set_index::make(core_sn* first, int count, int room) noexcept
+const char index_seed_anchor = 0;
+
+set_index* set_index::make(std::size_t room) noexcept
 {
-    std::size_t h = 0;
-    if (first == nullptr || !hash_node(first, h)) {
-        return nullptr;
-    }
-    const auto need = static_cast<std::size_t>(count > room ? count : room);
-    std::size_t groups = 4;
-    unsigned bits = 2;
-    while (groups * 6 < need) {
+    // Four nodes in five slots at most, so that most look-ups end in their
+    // first group.
+    std::size_t groups = 2;
+    unsigned bits = 1;
+    while (groups * per_group * 4 / 5 < room) {
         groups *= 2;
         ++bits;
     }
@@ -26,24 +26,32 @@ set_index* set_index::make(core_sn* first, int count, int room) noexcept
     }
     auto* ix = new (block) set_index;
     ix->group_mask_ = groups - 1;
-    ix->shift_ = 64 - bits;
-    ix->size_ = 0;
-    ix->used_ = 0;
+    ix->shift_ = bits < 32 ? 32 - bits : 0;
+    ix->limit_ = groups * per_group * 4 / 5;
     for (std::size_t g = 0; g < groups; ++g) {
         unsigned char* p = ix->group(g);
         std::memset(p, empty, per_group);
-        p[per_group] = deleted;
+        p[per_group] = 0;
     }
-    core_sn* p = first;
-    for (int i = 0; i < count; ++i) {
-        if (p == nullptr || !hash_node(p, h)) {
-            release(ix);
-            return nullptr;
+    return ix;
+}
+
+set_index* set_index::make(core_sn* first, int count, std::size_t room) noexcept
+{
+    const auto n = static_cast<std::size_t>(count);
+    set_index* ix = make(room > n ? room : n);
+    if (ix == nullptr) {
+        return nullptr;
+    }
+    core_sn** link = &ix->head;
+    ix->head = first;
+    for (core_sn* p = first; p != nullptr; p = p->next) {
+        core_sn*** s = ix->put(link, p->index_hash_);
+        if (link == &ix->head) {
+            ix->head_slot = s;
         }
-        ix->put(p, spread(h));
-        p = p->next;
+        link = &p->next;
     }
-    ix->first = first;
     ix->count = count;
     return ix;
 }
@@ -56,67 +64,58 @@ void set_index::release(set_index* ix) noexcept
     }
 }
 
-void set_index::put(core_sn* e, std::uint64_t s) noexcept
+core_sn*** set_index::put(core_sn** link, std::uint32_t t) noexcept
 {
-    auto g = static_cast<std::size_t>(s >> shift_);
+    assert(size_ < limit_ && "an index without room");
+    const unsigned char bit = overflow_bit(t);
+    std::size_t g = home(t);
     for (std::size_t step = 1;; ++step) {
         unsigned char* p = group(g);
-        const std::uint64_t free = load(p) & slot_msbs;
+        const std::uint64_t free = empties(load(p));
         if (free != 0) {
             const unsigned i = first_byte(free);
-            if (p[i] == empty) {
-                ++used_;
-            }
-            p[i] = tag_of(s);
-            slots(p)[i] = e;
+            p[i] = tag_of(t);
+            slots(p)[i] = link;
             ++size_;
-            return;
+            return slots(p) + i;
         }
+        p[per_group] = static_cast<unsigned char>(p[per_group] | bit);
         g = (g + step) & group_mask_;
     }
 }
 
-set_index* set_index::add(set_index* ix, core_sn* e, std::size_t h, core_sn* first, int count) noexcept
+core_sn*** set_index::slot_of(core_sn** link, std::uint32_t t) const noexcept
 {
-    if (ix->used_ + 1 > ix->limit()) {
-        // Full of nodes or of deleted slots: rebuilt from the chain, which
-        // holds `e` already, with room for twice as many nodes.
-        release(ix);
-        return make(first, count, 2 * count);
-    }
-    ix->put(e, spread(h));
-    ix->first = first;
-    ix->count = count;
-    return ix;
-}
-
-void set_index::erase(const core_sn* e, std::size_t h) noexcept
-{
-    const std::uint64_t s = spread(h);
-    auto g = static_cast<std::size_t>(s >> shift_);
+    const unsigned char tag = tag_of(t);
+    std::size_t g = home(t);
     for (std::size_t step = 1;; ++step) {
         unsigned char* p = group(g);
-        const std::uint64_t w = load(p);
-        for (std::uint64_t m = matches(w, tag_of(s)); m != 0; m &= m - 1) {
-            const unsigned i = first_byte(m);
-            if (slots(p)[i] == e) {
-                // A probe stops at the first group with an empty slot, so in
-                // such a group the slot may become empty again; elsewhere a
-                // probe must still pass it.
-                if (empties(w) != 0) {
-                    p[i] = empty;
-                    --used_;
-                } else {
-                    p[i] = deleted;
-                }
-                --size_;
-                return;
+        for (std::uint64_t m = matches(load(p), tag); m != 0; m &= m - 1) {
+            core_sn*** s = slots(p) + first_byte(m);
+            if (*s == link) {
+                return s;
             }
         }
-        if (empties(w) != 0) {
-            return;
+        if ((p[per_group] & overflow_bit(t)) == 0) {
+            assert(false && "a link missing from its index");
+            return nullptr;
         }
         g = (g + step) & group_mask_;
+    }
+}
+
+void set_index::erase(core_sn*** slot) noexcept
+{
+    auto* p = reinterpret_cast<unsigned char*>(
+        reinterpret_cast<std::uintptr_t>(slot) & ~static_cast<std::uintptr_t>(line - 1));
+    const auto i = static_cast<std::size_t>(slot - slots(p));
+    p[i] = empty;
+    --size_;
+    // A group that others overflowed from keeps its bits, so look-ups still
+    // pass it; each removal there costs one node of room, so that such bits
+    // are cleared by the index made anew once the room runs out.
+    if (p[per_group] != 0) {
+        --limit_;
     }
 }
 

@@ -1,4 +1,5 @@
-// The hash index of a set: a cache over the set's chain that finds a node by the hash of its element.
+// The hash index of a set: a table of the links that reach the nodes of one set's chain, by their elements'
+// hashes.
 #ifndef CORE_INDEX_H
 #define CORE_INDEX_H
 
@@ -8,75 +9,112 @@
 
 class core_sn;
 
-// A look-up is inlined into the function that uses the index, so that the
-// misses of independent look-ups overlap; that function stays out of line,
-// so that the code of small sets, which have no index, is as it was.
 #if defined(__GNUC__)
-#define KVT_INDEX_INLINE __attribute__((always_inline)) inline
-#define KVT_INDEX_OUT_OF_LINE __attribute__((noinline))
 #define KVT_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
+#define KVT_LIKELY(c) __builtin_expect(static_cast<bool>(c), 1)
 #else
-#define KVT_INDEX_INLINE inline
-#define KVT_INDEX_OUT_OF_LINE
 #define KVT_UNLIKELY(c) (c)
+#define KVT_LIKELY(c) (c)
 #endif
 
 namespace KVT_impl {
 
-// An open-addressing table of pointers to the nodes of one set's chain, in
-// groups of seven slots that fill one 64-byte line: a word of seven one-byte
-// tags taken from the nodes' hashes, then the seven pointers. A probe compares
-// a group's tags at once and calls `same` only on the slots whose tag
-// matches, so a look-up touches one line of the table per group. The chain
-// owns the nodes: the index owns its table alone, one block that `make`
-// allocates, and is rebuilt from the chain whenever it grows. It remembers the
-// `first` and `count` of the chain it was kept for, so that a set whose chain
-// was changed behind its back can tell that the index no longer describes it.
-// Nothing here throws: a table that cannot be allocated is no index.
+// The address of this byte differs from run to run where the loader places
+// the program at random, and seeds every index hash of the process, so that
+// input crafted to collide in one run does not collide in another.
+extern const char index_seed_anchor;
+
+// The index hash of an element whose hash is `h`: 32 bits in which every bit
+// of `h` and of the process's seed moves every bit (the two halves of a
+// 128-bit product folded together). The set keeps it in the element's node.
+inline std::uint32_t index_hash(std::size_t h) noexcept
+{
+    const auto x = static_cast<std::uint64_t>(h)
+        ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&index_seed_anchor));
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 wide;
+    const wide m = static_cast<wide>(x) * 0x9E3779B97F4A7C15U;
+    const std::uint64_t f = static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+#else
+    std::uint64_t f = x ^ (x >> 32);
+    f *= 0x9E3779B97F4A7C15U;
+    f ^= f >> 29;
+    f *= 0xBF58476D1CE4E5B9U;
+    f ^= f >> 32;
+#endif
+    return static_cast<std::uint32_t>(f ^ (f >> 32));
+}
+
+// An open-addressing table over one set's chain. A slot holds the link that
+// reaches a node: the address of the `next` of the node before it, or of
+// `head` for the first node, so that a node found by its hash can also be
+// unlinked at once. Slots come in groups of seven that fill one 64-byte
+// line, behind a word of seven one-byte tags (seven bits of the index hash,
+// or `empty`) and one byte of overflow bits: a bit is set in every group
+// that an insertion passes over full, chosen by three more bits of the
+// hash, so that a look-up that finds its bit clear ends there. A look-up
+// compares a group's tags at once and follows only the slots whose tag
+// matches.
+//
+// The chain owns the nodes, the set owns the index, and the index owns one
+// block that `make` allocates; it never hashes an element itself, but takes
+// the index hash that each node keeps. Nothing here throws: a table that
+// cannot be allocated is no index.
 class alignas(64) set_index {
 public:
-    const core_sn* first = nullptr;
+    // The set's first node as the index last saw it: the link of that node.
+    core_sn* head = nullptr;
+    // The set's `count` as the index last saw it.
     int count = 0;
+    // The slot that holds `&head`; null while the chain is empty.
+    core_sn*** head_slot = nullptr;
+    // Look-ups and changes since the index was last checked against its chain.
+    std::size_t ops = 0;
 
     set_index(const set_index&) = delete;
     set_index& operator=(const set_index&) = delete;
 
-    // An index over the `count` nodes from `first`, with room to grow to
-    // `room` nodes; null when a node has no hash or there is no memory.
-    static set_index* make(core_sn* first, int count, int room) noexcept;
+    // An empty index with room for `room` nodes; null when there is no memory.
+    static set_index* make(std::size_t room) noexcept;
+    // An index over the `count` nodes from `first`, each of which keeps its
+    // index hash, with room for at least `room` nodes; null when there is no memory.
+    static set_index* make(core_sn* first, int count, std::size_t room) noexcept;
     static void release(set_index* ix) noexcept;
 
-    // A node whose hash is `h` and for which `same(node)` holds, or null.
+    // The slot of the node of index hash `t` for which `same(node)` holds,
+    // or null.
     template <class Same>
-    core_sn* find(std::size_t h, const Same& same) const;
+    core_sn*** find(std::uint32_t t, const Same& same) const;
+    // The slot that holds `link`, a link of the chain to a node of index hash `t`.
+    core_sn*** slot_of(core_sn** link, std::uint32_t t) const noexcept;
 
-    // Records `e` of hash `h`, just linked into the chain that now starts at
-    // `first` with `count` nodes, and notes that chain. Returns the index to
-    // keep: `ix`, or a larger one rebuilt from the chain, or null when that
-    // could not be made (`ix` is released then).
-    static set_index* add(set_index* ix, core_sn* e, std::size_t h, core_sn* first, int count) noexcept;
-    // Forgets the node `e` of hash `h`.
-    void erase(const core_sn* e, std::size_t h) noexcept;
+    // Whether one more node fits before the index must be made anew.
+    bool has_room() const noexcept { return size_ < limit_; }
+    // The number of nodes the index has room for before it grows.
+    std::size_t room() const noexcept { return limit_; }
+    // Records `link`, which reaches a node of index hash `t`; needs room.
+    core_sn*** put(core_sn** link, std::uint32_t t) noexcept;
+    // Forgets the node of `slot`.
+    void erase(core_sn*** slot) noexcept;
 
-    // The bytes of the block: the table and this header.
+    // The number of nodes recorded, and the bytes of the block.
+    std::size_t size() const noexcept { return size_; }
     std::size_t bytes() const noexcept;
 
 private:
     static constexpr unsigned char empty = 0x80;
-    static constexpr unsigned char deleted = 0xFE;
     static constexpr std::uint64_t lsbs = 0x0101010101010101U;
     static constexpr std::uint64_t msbs = 0x8080808080808080U;
+    // The top bits of the seven tag bytes; the eighth byte holds the overflow bits.
+    static constexpr std::uint64_t tag_msbs = msbs >> 8;
     static constexpr std::size_t line = 64;
     static constexpr std::size_t per_group = 7;
-    // The eighth byte of a tag word is always `deleted`: it matches no tag,
-    // is not empty and is never taken.
-    static constexpr std::uint64_t slot_msbs = msbs >> 8;
     static_assert(sizeof(std::uint64_t) + per_group * sizeof(void*) <= line, "a group fills one line");
 
     std::size_t group_mask_ = 0; // groups, a power of two, less one
-    unsigned shift_ = 0; // 64 less the bits of a group number
+    unsigned shift_ = 0; // 32 less the bits of a group number
     std::size_t size_ = 0; // nodes recorded
-    std::size_t used_ = 0; // slots not empty: nodes and deleted ones
+    std::size_t limit_ = 0; // nodes recorded before the index is made anew
 
     set_index() = default;
     ~set_index() = default;
@@ -86,32 +124,19 @@ private:
     {
         return reinterpret_cast<unsigned char*>(const_cast<set_index*>(this) + 1) + g * line;
     }
-    static core_sn** slots(unsigned char* group) noexcept
+    static core_sn*** slots(unsigned char* group) noexcept
     {
-        return reinterpret_cast<core_sn**>(group + sizeof(std::uint64_t));
+        return reinterpret_cast<core_sn***>(group + sizeof(std::uint64_t));
     }
-    // Six nodes or deleted slots in seven, at most.
-    std::size_t limit() const noexcept { return (group_mask_ + 1) * 6; }
-
-    // Every bit of the element's hash moves the group and the tag: the two
-    // halves of a 128-bit product folded together (elsewhere a mix of shifts
-    // and products).
-    static std::uint64_t spread(std::size_t h) noexcept
+    std::size_t home(std::uint32_t t) const noexcept
     {
-#if defined(__SIZEOF_INT128__)
-        __extension__ typedef unsigned __int128 wide;
-        const wide m = static_cast<wide>(static_cast<std::uint64_t>(h)) * 0x9E3779B97F4A7C15U;
-        return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
-#else
-        std::uint64_t x = static_cast<std::uint64_t>(h);
-        x ^= x >> 32;
-        x *= 0x9E3779B97F4A7C15U;
-        x ^= x >> 29;
-        x *= 0xBF58476D1CE4E5B9U;
-        return x ^ (x >> 32);
-#endif
+        return static_cast<std::size_t>(t >> shift_) & group_mask_;
     }
-    static unsigned char tag_of(std::uint64_t s) noexcept { return static_cast<unsigned char>(s & 0x7F); }
+    static unsigned char tag_of(std::uint32_t t) noexcept { return static_cast<unsigned char>(t & 0x7F); }
+    static unsigned char overflow_bit(std::uint32_t t) noexcept
+    {
+        return static_cast<unsigned char>(1U << ((t >> 7) & 7));
+    }
     static std::uint64_t load(const unsigned char* p) noexcept
     {
         std::uint64_t w;
@@ -122,17 +147,15 @@ private:
 #endif
         return w;
     }
-    // The top bit of each byte of `w` that is zero, and no other bit.
-    static std::uint64_t zero_bytes(std::uint64_t w) noexcept
-    {
-        const std::uint64_t low7 = ~msbs;
-        return ~(((w & low7) + low7) | w | low7);
-    }
+    // The top bit of each tag byte of `w` equal to `tag`, and no other bit.
     static std::uint64_t matches(std::uint64_t w, unsigned char tag) noexcept
     {
-        return zero_bytes(w ^ (lsbs * tag));
+        const std::uint64_t x = w ^ (lsbs * tag);
+        const std::uint64_t low7 = ~msbs;
+        return ~(((x & low7) + low7) | x | low7) & tag_msbs;
     }
-    static std::uint64_t empties(std::uint64_t w) noexcept { return zero_bytes(w ^ (lsbs * empty)); }
+    // The top bit of each empty tag byte: tags are below 0x80.
+    static std::uint64_t empties(std::uint64_t w) noexcept { return w & tag_msbs; }
     // The byte of the lowest bit set in `m`, which is not 0.
     static unsigned first_byte(std::uint64_t m) noexcept
     {
@@ -147,26 +170,24 @@ private:
         return i;
 #endif
     }
-
-    void put(core_sn* e, std::uint64_t s) noexcept;
 };
 
 template <class Same>
-KVT_INDEX_INLINE core_sn* set_index::find(std::size_t h, const Same& same) const
+inline core_sn*** set_index::find(std::uint32_t t, const Same& same) const
 {
-    const std::uint64_t s = spread(h);
-    const unsigned char tag = tag_of(s);
-    auto g = static_cast<std::size_t>(s >> shift_);
+    const unsigned char tag = tag_of(t);
+    const unsigned char bit = overflow_bit(t);
+    std::size_t g = home(t);
     for (std::size_t step = 1;; ++step) {
         unsigned char* p = group(g);
         const std::uint64_t w = load(p);
         for (std::uint64_t m = matches(w, tag); m != 0; m &= m - 1) {
-            core_sn* n = slots(p)[first_byte(m)];
-            if (same(n)) {
-                return n;
+            core_sn*** s = slots(p) + first_byte(m);
+            if (same(**s)) {
+                return s;
             }
         }
-        if (empties(w) != 0) {
+        if ((p[per_group] & bit) == 0) {
             return nullptr;
         }
         g = (g + step) & group_mask_;

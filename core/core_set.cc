@@ -22,15 +22,27 @@ void release_chain(core_sn* p)
     }
 }
 
-// A set indexes its chain from this many nodes on and drops the index when it
-// shrinks below the second figure, so that a set at the edge does not build
-// and drop it by turns.
-constexpr int index_from = 16;
-constexpr int index_below = 8;
+// The index hash of `n`'s element in `t`; false when it has no hash or
+// hashing it failed.
+bool node_hash(const core_sn* n, std::uint32_t& t) noexcept
+{
+    try {
+        std::size_t h = 0;
+        if (!n->hash(h)) {
+            return false;
+        }
+        t = KVT_impl::index_hash(h);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
 
 } // namespace core_set_impl
 
-core_set::core_set(const core_set& x) : count(x.count), first(x.copy()), index_(nullptr) { refresh_index(); }
+core_set::core_set(const core_set& x) : count(x.count), hashes_(x.hashes_), first(x.copy()), index_(nullptr)
+{
+}
 
 // The old chain is released last, through `old`: `x` may be held by one of
 // its elements.
@@ -39,33 +51,54 @@ core_set& core_set::operator=(core_set&& x) noexcept
     if (this != &x) {
         core_set old(static_cast<core_set&&>(*this));
         count = x.count;
+        hashes_ = x.hashes_;
         first = x.first;
         index_ = x.index_;
         x.count = 0;
+        x.hashes_ = hashes::unknown;
         x.first = nullptr;
         x.index_ = nullptr;
     }
     return *this;
 }
 
+// Each copy keeps the index hash of its original, so that the copy of a set
+// whose nodes keep theirs does too.
 core_sn* core_set::copy() const
 {
     if (first == nullptr) {
         return nullptr;
     }
     core_sn* last = nullptr;
-    return KVT_impl::copy_chain(first, last, core_set_impl::release_chain);
+    return KVT_impl::copy_chain(first, last, core_set_impl::release_chain,
+        [](core_sn* c, const core_sn* p) { c->index_hash_ = p->index_hash_; });
+}
+
+bool core_set::has(core_sn* p, std::uint32_t& t, bool& hashed, bool hash_kept) const
+{
+    hashed = false;
+    if (indexed()) {
+        if (hash_kept) {
+            t = p->index_hash_;
+            hashed = true;
+        } else {
+            hashed = core_set_impl::node_hash(p, t);
+        }
+        if (hashed) {
+            return find_slot(t, [p](core_sn* n) { return p->eq(n); }) != nullptr;
+        }
+    }
+    return count != 0 && linear_has(p);
 }
 
 void core_set::insert(core_sn* e)
 {
     assert(e != nullptr && "insert needs a node");
-    std::size_t h = 0;
-    const bool hashed = live_index() != nullptr && KVT_impl::hash_node(e, h);
+    std::uint32_t t = 0;
+    bool hashed = false;
     bool present;
     try {
-        present = hashed ? index_->find(h, [e](core_sn* n) { return e->eq(n); }) != nullptr
-                         : count != 0 && linear_has(e);
+        present = has(e, t, hashed, false);
     } catch (...) {
         e->del();
         throw;
@@ -73,108 +106,225 @@ void core_set::insert(core_sn* e)
     if (present) {
         e->del();
     } else if (hashed) {
-        link_absent(e, h);
+        link_indexed(e, t);
     } else {
         link_absent(e);
     }
 }
 
-void core_set::insert_copy(core_sn* p)
+void core_set::insert_copy(core_sn* p, bool hash_kept)
 {
-    std::size_t h = 0;
-    const bool hashed = live_index() != nullptr && KVT_impl::hash_node(p, h);
-    if (hashed ? index_->find(h, [p](core_sn* n) { return p->eq(n); }) != nullptr
-               : count != 0 && linear_has(p)) {
+    std::uint32_t t = 0;
+    bool hashed = false;
+    if (has(p, t, hashed, hash_kept)) {
         return;
     }
     core_sn* c = p->cp();
     if (hashed) {
-        link_absent(c, h);
+        link_indexed(c, t);
     } else {
         link_absent(c);
     }
 }
 
+// A node linked without its hash while the set is indexed is hashed here; a
+// node without one turns the set to the linear search.
 void core_set::link_absent(core_sn* e) noexcept
 {
-    std::size_t h = 0;
-    if (live_index() != nullptr && KVT_impl::hash_node(e, h)) {
-        link_absent(e, h);
-        return;
+    if (index_ != nullptr && indexed()) {
+        std::uint32_t t = 0;
+        if (core_set_impl::node_hash(e, t)) {
+            link_indexed(e, t);
+            return;
+        }
+        drop_index();
+    }
+    if (hashes_ == hashes::kept) {
+        hashes_ = hashes::unknown;
     }
     e->next = first;
     first = e;
     ++count;
-    if (index_ != nullptr || count >= core_set_impl::index_from) {
-        refresh_index();
-    }
 }
 
-void core_set::link_absent(core_sn* e, std::size_t h) noexcept
+KVT_impl::set_index* core_set::index_with_room() noexcept
 {
-    e->next = first;
-    first = e;
-    ++count;
-    index_ = KVT_impl::set_index::add(index_, e, h, first, count);
-}
-
-void core_set::refresh_index() noexcept
-{
-    if (live_index() != nullptr) {
-        return;
+    if (index_->has_room()) {
+        return index_;
     }
+    // Room for twice the nodes there are: a full index doubles, and one whose
+    // room went to removals is made anew at its size.
+    KVT_impl::set_index* grown = KVT_impl::set_index::make(first, count, 2 * static_cast<std::size_t>(count));
     drop_index();
-    if (count >= core_set_impl::index_from) {
-        index_ = KVT_impl::set_index::make(first, count, count);
-    }
+    index_ = grown;
+    return grown;
 }
 
-void core_set::drop_index() noexcept
+void core_set::link_indexed(core_sn* e, std::uint32_t t) noexcept
+{
+    e->index_hash_ = t;
+    KVT_impl::set_index* ix = index_with_room();
+    e->next = first;
+    first = e;
+    ++count;
+    if (ix == nullptr) {
+        return;
+    }
+    if (e->next != nullptr) {
+        *ix->head_slot = &e->next;
+    }
+    ix->head = e;
+    ix->count = count;
+    ix->head_slot = ix->put(&ix->head, t);
+}
+
+bool core_set::hash_nodes() const noexcept
+{
+    if (hashes_ == hashes::kept) {
+        return true;
+    }
+    for (core_sn* p = first; p != nullptr; p = p->next) {
+        if (!core_set_impl::node_hash(p, p->index_hash_)) {
+            hashes_ = hashes::none;
+            return false;
+        }
+    }
+    hashes_ = hashes::kept;
+    return true;
+}
+
+bool core_set::make_index() const noexcept
+{
+    if (index_ != nullptr) {
+        // The chain is no longer the one the index was kept for.
+        assert(false && "a set's chain was changed by hand without chain_changed()");
+        drop_index();
+        hashes_ = hashes::unknown;
+    }
+    if (!hash_nodes()) {
+        return false;
+    }
+    index_ = KVT_impl::set_index::make(first, count, static_cast<std::size_t>(count));
+    return index_ != nullptr;
+}
+
+void core_set::check_index() const noexcept
+{
+    KVT_impl::set_index* ix = index_;
+    ix->ops = 0;
+    int n = 0;
+    core_sn** link = &ix->head;
+    for (core_sn* p = first; p != nullptr; p = p->next) {
+        std::uint32_t t = 0;
+        const bool same
+            = core_set_impl::node_hash(p, t) && t == p->index_hash_ && ix->slot_of(link, t) != nullptr;
+        assert(same && "a set's chain was changed by hand without chain_changed()");
+        static_cast<void>(same);
+        link = &p->next;
+        ++n;
+    }
+    assert(n == count && ix->size() == static_cast<std::size_t>(n)
+        && "a set's chain was changed by hand without chain_changed()");
+}
+
+void core_set::drop_index() const noexcept
 {
     KVT_impl::set_index::release(index_);
     index_ = nullptr;
 }
 
-void core_set::forget(const core_sn* d, bool live) noexcept
+void core_set::remove_slot(core_sn*** slot) noexcept
 {
-    if (index_ == nullptr) {
-        return;
+    KVT_impl::set_index* ix = index_;
+    core_sn** link = *slot;
+    core_sn* d = *link;
+    core_sn* after = d->next;
+    const bool at_head = link == &ix->head;
+    if (after != nullptr) {
+        core_sn*** s = ix->slot_of(&d->next, after->index_hash_);
+        *s = link;
+        if (at_head) {
+            ix->head_slot = s;
+        }
+    } else if (at_head) {
+        ix->head_slot = nullptr;
     }
-    std::size_t h = 0;
-    if (live && count >= core_set_impl::index_below && KVT_impl::hash_node(d, h)) {
-        index_->erase(d, h);
-        index_->first = first;
-        index_->count = count;
-        return;
+    *link = after;
+    if (at_head) {
+        first = after;
     }
-    drop_index();
-    if (!live) {
-        refresh_index();
+    ix->erase(slot);
+    --count;
+    ix->count = count;
+    d->next = nullptr;
+    if (count < index_below) {
+        drop_index();
     }
+    d->del();
+}
+
+void core_set::remove_after(core_sn* before) noexcept
+{
+    core_sn* d = before != nullptr ? before->next : first;
+    if (index_ != nullptr) {
+        if (index_->head == first && index_->count == count) {
+            remove_slot(index_->slot_of(before != nullptr ? &before->next : &index_->head, d->index_hash_));
+            return;
+        }
+        drop_index();
+    }
+    if (before != nullptr) {
+        before->next = d->next;
+    } else {
+        first = d->next;
+    }
+    --count;
+    d->next = nullptr;
+    d->del();
 }
 
 void core_set::remove_next(core_sn* p)
 {
     assert(p != nullptr && p->next != nullptr && "remove_next needs a node with a successor");
-    const bool live = live_index() != nullptr;
-    core_sn* d = p->next;
-    p->next = d->next;
-    --count;
-    d->next = nullptr;
-    forget(d, live);
-    d->del();
+    remove_after(p);
 }
 
 void core_set::remove_first()
 {
     assert(first != nullptr && "remove_first on an empty set");
-    const bool live = live_index() != nullptr;
-    core_sn* d = first;
-    --count;
-    first = d->next;
-    d->next = nullptr;
-    forget(d, live);
-    d->del();
+    remove_after(nullptr);
+}
+
+void core_set::reverse_chain() noexcept
+{
+    drop_index();
+    core_sn* r = nullptr;
+    for (core_sn* p = first; p != nullptr;) {
+        core_sn* q = p->next;
+        p->next = r;
+        r = p;
+        p = q;
+    }
+    first = r;
+}
+
+void core_set::reserve(std::size_t n)
+{
+    if (n < static_cast<std::size_t>(index_from) || hashes_ == hashes::none
+        || (indexed() && index_->room() >= n) || !hash_nodes()) {
+        return;
+    }
+    KVT_impl::set_index* ix = KVT_impl::set_index::make(first, count, n);
+    if (ix != nullptr) {
+        drop_index();
+        index_ = ix;
+    }
+}
+
+void core_set::chain_changed() noexcept
+{
+    drop_index();
+    hashes_ = hashes::unknown;
 }
 
 // The first clear on a thread releases its chain front to back. A clear that
@@ -185,6 +335,7 @@ void core_set::remove_first()
 void core_set::clear()
 {
     drop_index();
+    hashes_ = hashes::unknown;
     if (count == 0) {
         return;
     }
@@ -211,14 +362,6 @@ void core_set::clear()
         [](core_sn* q) { q->del(); });
 }
 
-void core_set::reserve(std::size_t n) { static_cast<void>(n); }
-
-void core_set::chain_changed() noexcept
-{
-    drop_index();
-    refresh_index();
-}
-
 void core_set::assign(core_set* x, core_set* y)
 {
     assert(x != nullptr && y != nullptr && "assign needs two sets");
@@ -234,24 +377,19 @@ void core_set::assign_from(const core_set& y)
     // and release the old chain last, through `old`: `y` may be held by one of
     // its elements, and then the release destroys `y`.
     core_sn* chain = y.copy();
+    const hashes kept = y.hashes_;
     core_set old(static_cast<core_set&&>(*this));
     count = y.count;
+    hashes_ = kept;
     first = chain;
-    refresh_index();
 }
 
 bool core_set::operator[](core_sn* p) const
 {
     assert(p != nullptr && "membership needs a probe node");
-    if (count == 0) {
-        return false;
-    }
-    std::size_t h = 0;
-    const KVT_impl::set_index* ix = live_index();
-    if (ix != nullptr && KVT_impl::hash_node(p, h)) {
-        return ix->find(h, [p](core_sn* n) { return p->eq(n); }) != nullptr;
-    }
-    return linear_has(p);
+    std::uint32_t t = 0;
+    bool hashed = false;
+    return has(p, t, hashed, false);
 }
 
 bool core_set::linear_has(core_sn* p) const
@@ -264,13 +402,28 @@ bool core_set::linear_has(core_sn* p) const
     return false;
 }
 
+// An indexed `y` is probed with the hashes this set's nodes keep, where they
+// keep them.
 bool core_set::is_subset_of(const core_set& y) const
 {
     if (count == 0) {
         return true;
     }
+    if (!y.indexed()) {
+        for (core_sn* n = first; n != nullptr; n = n->next) {
+            if (!y.linear_has(n)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    const bool kept = hashes_ == hashes::kept;
     for (core_sn* n = first; n != nullptr; n = n->next) {
-        if (!y[n]) {
+        std::uint32_t t = n->index_hash_;
+        const bool found = kept || core_set_impl::node_hash(n, t)
+            ? y.find_slot(t, [n](core_sn* m) { return n->eq(m); }) != nullptr
+            : y.linear_has(n);
+        if (!found) {
             return false;
         }
     }
@@ -295,18 +448,17 @@ bool core_set::operator<(core_set* y) const
     return count < y->count && is_subset_of(*y);
 }
 
+// The nodes go one by one with the index dropped first; the next look-up
+// makes it anew from the hashes the survivors keep.
 void core_set::trim(const core_set& y, bool drop)
 {
+    drop_index();
     core_sn* kept = nullptr;
     core_sn* p = first;
     for (int i = count; i > 0; --i) {
         core_sn* following = p->next;
         if (y[p] == drop) {
-            if (kept == nullptr) {
-                remove_first();
-            } else {
-                remove_next(kept);
-            }
+            remove_after(kept);
         } else {
             kept = p;
         }
@@ -314,45 +466,28 @@ void core_set::trim(const core_set& y, bool drop)
     }
 }
 
-core_set core_set::intersection(const core_set& y) const
-{
-    core_set s;
-    if (count == 0 || y.count == 0) {
-        return s;
-    }
-    // The copy gets its index once trimmed, over the survivors alone.
-    s.first = copy();
-    s.count = count;
-    s.trim(y, false);
-    s.refresh_index();
-    return s;
-}
-
-core_set core_set::set_union(const core_set& y) const
-{
-    core_set s(*this);
-    for (core_sn* p = y.first; p != nullptr; p = p->next) {
-        s.insert_copy(p);
-    }
-    return s;
-}
-
-core_set core_set::difference(const core_set& y) const
-{
-    core_set s;
-    s.first = copy();
-    s.count = count;
-    if (y.count != 0) {
-        s.trim(y, true);
-    }
-    s.refresh_index();
-    return s;
-}
-
 core_set* core_set::operator*(core_set* y) const
 {
     assert(y != nullptr && "set algebra with a null set");
-    return new core_set(intersection(*y));
+    auto* s = new core_set;
+    if (count == 0 || y->count == 0) {
+        return s;
+    }
+    try {
+        s->first = copy();
+    } catch (...) {
+        delete s;
+        throw;
+    }
+    s->count = count;
+    s->hashes_ = hashes_;
+    try {
+        s->trim(*y, false);
+    } catch (...) {
+        delete s;
+        throw;
+    }
+    return s;
 }
 
 core_set* core_set::operator+(core_set* y) const
@@ -364,5 +499,45 @@ core_set* core_set::operator+(core_set* y) const
 core_set* core_set::operator%(core_set* y) const
 {
     assert(y != nullptr && "set algebra with a null set");
-    return new core_set(difference(*y));
+    auto* s = new core_set(*this);
+    if (y->count != 0) {
+        try {
+            s->trim(*y, true);
+        } catch (...) {
+            delete s;
+            throw;
+        }
+    }
+    return s;
 }
+
+core_set core_set::set_union(const core_set& y) const
+{
+    core_set s(*this);
+    const bool kept = y.hashes_ == hashes::kept;
+    for (core_sn* p = y.first; p != nullptr; p = p->next) {
+        s.insert_copy(p, kept);
+    }
+    return s;
+}
+
+// The by-value forms copy only the nodes they keep, each behind the last, so
+// the survivors keep this set's order as the trimmed copy does.
+core_set core_set::filtered(const core_set& y, bool keep_members) const
+{
+    core_set s;
+    if (count == 0 || (keep_members && y.count == 0)) {
+        return s;
+    }
+    KVT_impl::chain_appender out(s);
+    for (core_sn* p = first; p != nullptr; p = p->next) {
+        if (y[p] == keep_members) {
+            out.append_copy(p->cp(), p, *this);
+        }
+    }
+    return s;
+}
+
+core_set core_set::intersection(const core_set& y) const { return filtered(y, true); }
+
+core_set core_set::difference(const core_set& y) const { return filtered(y, false); }

@@ -2,10 +2,18 @@
 #ifndef CORE_SET_H
 #define CORE_SET_H
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/core_index.h"
+
+class core_set;
+namespace KVT_impl {
+class chain_appender;
+template <class Node, class Key, class KeyOf>
+class keyed_set;
+} // namespace KVT_impl
 
 // A set node. The core reaches the element only through `eq`, `cp` and `del`,
 // which the typed node supplies, and releases a node through `del` alone.
@@ -27,29 +35,28 @@ public:
     virtual void del() = 0;
     // The node's storage address as an address-sized integer.
     virtual std::intptr_t id() { return reinterpret_cast<std::intptr_t>(this); }
-    // Whether the element has a hash, and if so that hash in `h`; elements
-    // that are `eq` hash equal. A set keeps a hash index only over nodes that
-    // have one: a node class that keeps this default is searched linearly.
+    // Whether the element has a hash that agrees with `eq`, and if so that
+    // hash in `h`. A set keeps a hash index only over nodes that have one: a
+    // node class that keeps this default is searched linearly.
     virtual bool hash(std::size_t& h) const
     {
         static_cast<void>(h);
         return false;
     }
+
+private:
+    friend class core_set;
+    friend class KVT_impl::set_index;
+    friend class KVT_impl::chain_appender;
+    template <class Node, class Key, class KeyOf>
+    friend class KVT_impl::keyed_set;
+
+    // The element's index hash, kept by the set that holds the node while
+    // that set knows the hashes of all its nodes. It fills the room behind
+    // `next`, before the element, so that a node of a 4-byte element still
+    // takes 24 bytes.
+    std::uint32_t index_hash_ = 0;
 };
-
-namespace KVT_impl {
-
-// The hash of `n`'s element in `h`; false when it has none or hashing failed.
-inline bool hash_node(const core_sn* n, std::size_t& h) noexcept
-{
-    try {
-        return n->hash(h);
-    } catch (...) {
-        return false;
-    }
-}
-
-} // namespace KVT_impl
 
 // A set: `count` nodes from `first`, owned by this set alone, no two equal.
 // Sets never share nodes: copying is deep (one `cp` per node), a move hands the
@@ -60,25 +67,49 @@ inline bool hash_node(const core_sn* n, std::size_t& h) noexcept
 // constant-initialised, so a namespace-scope set is valid before any dynamic
 // initialiser runs.
 //
-// A set of 16 elements or more whose nodes have a hash also keeps a hash
-// index: a cache over the chain, owned by the set and never by the nodes,
-// which makes membership, insertion, removal, the comparisons and the algebra
-// cost expected constant time per element. Only the operations that change a
-// set build or update it, and a failure to allocate it only drops it: the set
-// goes on with the linear search. It applies only while `first` and `count`
-// are those it was kept for, so a chain changed by hand is searched linearly
-// until the set's next change rebuilds the index.
+// A set of 16 elements or more whose nodes have a hash keeps a hash index: a
+// cache over the chain, owned by the set, made at the set's first look-up
+// (so a set that is never searched, or a copy before its first look-up,
+// pays for none) and then kept up by every change, which makes membership,
+// insertion, removal, the comparisons and the algebra cost expected constant
+// time per element. Each node keeps its element's hash, so neither a copy nor
+// a growing index hashes an element again. A failure to allocate the index
+// only drops it: the set goes on with the linear search.
+//
+// The chain grows only by `insert` and shrinks only by `remove_first`,
+// `remove_next` and `clear`. Code that changes the chain or an element in it
+// by hand, through `first`, `count`, `next` or an element, announces it with
+// `chain_changed()` before the set is used again; every answer after that
+// describes the chain as it then is. An edit that is not announced leaves
+// the index describing the old chain: a debug build detects it (the index is
+// checked against the chain whenever the operations since the last check
+// exceed `count`) and stops with an assertion.
 class core_set {
+protected:
+    // What the set knows of its nodes' index hashes.
+    enum class hashes : unsigned char {
+        unknown, // some node may not keep its hash
+        kept, // every node keeps its index hash
+        none // a node has no hash: the set is searched linearly
+    };
+
 public:
     int count;
+
+private:
+    // Beside `count`, in the room before `first`.
+    mutable hashes hashes_;
+
+public:
     core_sn* first;
 
-    constexpr core_set() noexcept : count(0), first(nullptr), index_(nullptr) {}
+    constexpr core_set() noexcept : count(0), hashes_(hashes::unknown), first(nullptr), index_(nullptr) {}
     core_set(const core_set& x);
-    core_set(core_set&& x) noexcept : count(x.count), first(x.first), index_(x.index_)
+    core_set(core_set&& x) noexcept : count(x.count), hashes_(x.hashes_), first(x.first), index_(x.index_)
     {
         x.count = 0;
         x.first = nullptr;
+        x.hashes_ = hashes::unknown;
         x.index_ = nullptr;
     }
     // Deep copy assignment, by `assign`, which leaves a set assigned to itself alone.
@@ -103,11 +134,10 @@ public:
     // Makes `x` a deep copy of `y`; `this` plays no part.
     void assign(core_set* x, core_set* y);
 
-    // Makes room in the hash index for `n` elements.
+    // Makes room in the hash index for `n` elements, so that as many
+    // insertions make it once.
     void reserve(std::size_t n);
-    // Announces that the chain or an element in it was changed by hand,
-    // through `first`, `count`, `next` or an element: every answer after it
-    // describes the chain as it is then.
+    // Announces that the chain or an element in it was changed by hand.
     void chain_changed() noexcept;
 
     // Membership of the element of the probe node `p`.
@@ -133,35 +163,130 @@ protected:
     // Makes this set a deep copy of `y`, as `assign(this, &y)` does.
     void assign_from(const core_set& y);
 
-    // Whether the set has a hash index, live or not: the cheap test that
-    // keeps small sets on their plain walk.
-    bool has_index() const noexcept { return KVT_UNLIKELY(index_ != nullptr); }
-    // The hash index while it describes the chain as it is; null otherwise.
-    const KVT_impl::set_index* live_index() const noexcept
+    // Whether look-ups go through the index, which this makes when the set
+    // is large enough and has none yet.
+    bool indexed() const noexcept
     {
-        return index_ != nullptr && index_->first == first && index_->count == count ? index_ : nullptr;
+        if (index_ != nullptr && KVT_LIKELY(index_->head == first && index_->count == count)) {
+#ifndef NDEBUG
+            if (++index_->ops > static_cast<std::size_t>(count)) {
+                check_index();
+            }
+#endif
+            return true;
+        }
+        return count >= index_from && hashes_ != hashes::none && make_index();
     }
-    // Links `e`, whose element is not in the set, first.
+    // The slot of the node of index hash `t` for which `same(node)` holds, or
+    // null; the set must be indexed.
+    template <class Same>
+    core_sn*** find_slot(std::uint32_t t, const Same& same) const
+    {
+        return index_->find(t, same);
+    }
+    // Links `e`, whose element is not in the set, first; `t` is its index
+    // hash. The set must be indexed.
+    void link_indexed(core_sn* e, std::uint32_t t) noexcept;
+    // Links `e`, whose element is not in the set, first, when no index hash
+    // of it is at hand.
     void link_absent(core_sn* e) noexcept;
-    // The same for a set with a live index, `h` being the hash of `e`.
-    void link_absent(core_sn* e, std::size_t h) noexcept;
+    // Unlinks and releases the node of `slot`.
+    void remove_slot(core_sn*** slot) noexcept;
+    // Unlinks the node after `before` (the first when `before` is null) and
+    // releases it, keeping the index.
+    void remove_after(core_sn* before) noexcept;
+    // Drops the index before many nodes go at once; the next look-up makes it
+    // anew from the hashes the nodes keep.
+    void drop_index() const noexcept;
+    // Reverses the chain in place.
+    void reverse_chain() noexcept;
+    // Whether every node keeps its index hash.
+    bool hashes_kept() const noexcept { return hashes_ == hashes::kept; }
+
+    static constexpr int index_from = 16;
 
 private:
-    KVT_impl::set_index* index_;
+    friend class KVT_impl::chain_appender;
 
+    // A set drops its index when it shrinks below this, so that a set at the
+    // edge does not make and drop it by turns.
+    static constexpr int index_below = 8;
+
+    mutable KVT_impl::set_index* index_;
+
+    // Makes the index over the chain, first asking each node for its hash
+    // where not every node keeps one; whether there is one now.
+    bool make_index() const noexcept;
+    // The set's index, grown when it has no room for one more node; null
+    // when none could be made.
+    KVT_impl::set_index* index_with_room() noexcept;
+    // Stops with an assertion when the index does not describe the chain.
+    void check_index() const noexcept;
     // Removes in place the nodes whose membership in `y` equals `drop`.
     void trim(const core_set& y, bool drop);
     bool linear_has(core_sn* p) const;
+    // Whether a node equal to `p` is in the set; `t` gets `p`'s index hash
+    // and `hashed` whether the index was asked.
+    // `hash_kept`: `p` keeps its index hash.
+    bool has(core_sn* p, std::uint32_t& t, bool& hashed, bool hash_kept) const;
     // Inserts a copy of `p` unless its element is present; copies nothing then.
-    void insert_copy(core_sn* p);
-    // Makes the index describe the chain: kept when it does, else rebuilt for
-    // a set large enough, else dropped.
-    void refresh_index() noexcept;
-    void drop_index() noexcept;
-    // Updates the index after the node `d` was unlinked; `live` tells whether
-    // the index described the chain before.
-    void forget(const core_sn* d, bool live) noexcept;
+    void insert_copy(core_sn* p, bool hash_kept);
+    // Asks each node for its index hash unless every node keeps one; false
+    // when a node has none.
+    bool hash_nodes() const noexcept;
+    // A copy of the nodes whose membership in `y` is `keep_members`, in order.
+    core_set filtered(const core_set& y, bool keep_members) const;
 };
+
+namespace KVT_impl {
+
+// Builds a set from nodes known to be distinct, each linked behind the last:
+// the one way in which the runtime's builders of sets (index sets, domains,
+// readers, restrictions) link a chain themselves. `count` follows every link,
+// so a builder that fails midway leaves a sound set to release.
+class chain_appender {
+public:
+    // `s` must be empty.
+    explicit chain_appender(core_set& s) noexcept : s_(s), tail_(&s.first)
+    {
+        assert(s.count == 0 && s.index_ == nullptr && "appending to a set that is not empty");
+        s.hashes_ = core_set::hashes::kept;
+    }
+    chain_appender(const chain_appender&) = delete;
+    chain_appender& operator=(const chain_appender&) = delete;
+    ~chain_appender() = default;
+
+    // Links `e` last.
+    void append(core_sn* e) noexcept
+    {
+        s_.hashes_ = core_set::hashes::unknown;
+        link(e);
+    }
+    // Links `e`, a copy of `original`, last, with the index hash `original` keeps.
+    void append_copy(core_sn* e, const core_sn* original, const core_set& from) noexcept
+    {
+        if (from.hashes_ == core_set::hashes::kept) {
+            e->index_hash_ = original->index_hash_;
+        } else {
+            s_.hashes_ = core_set::hashes::unknown;
+        }
+        link(e);
+    }
+
+private:
+    void link(core_sn* e) noexcept
+    {
+        e->next = nullptr;
+        *tail_ = e;
+        tail_ = &e->next;
+        ++s_.count;
+    }
+
+    core_set& s_;
+    core_sn** tail_;
+};
+
+} // namespace KVT_impl
 
 // The negation of `==`: a template, so that a module's own `operator!=` with
 // the same parameters is chosen over it without ambiguity.

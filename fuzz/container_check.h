@@ -862,12 +862,13 @@ private:
             if (weight(r) > max_weight) {
                 break;
             }
-            // The result is a copy of x, trimmed, or for the union a copy of x
-            // with a copy of each element of y that x lacks.
+            // The core's result is a copy of x, trimmed, or for the union a
+            // copy of x with a copy of each element of y that x lacks; the
+            // typed forms copy only the elements of the result.
             const bool nothing_kept = which == 0 && (x.model->items.empty() || y.model->items.empty());
-            const long copies = which == 1 ? copies_of_items(r)
-                : nothing_kept             ? 0
-                                           : copies_of_items(*x.model);
+            const long copies = !core || which == 1 ? copies_of_items(r)
+                : nothing_kept                      ? 0
+                                                    : copies_of_items(*x.model);
             if (core) {
                 core_set* y_ptr = operand(*y.real);
                 std::unique_ptr<core_set> made;

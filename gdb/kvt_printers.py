@@ -138,13 +138,13 @@ def _described_layout(container, link):
 
 def _declared_layout(container):
     """The node layout as the classes declare it. The base holds the pointer to
-    its virtual functions, then `next`, and in a list node the 32-bit count
-    `ref`. The element is the typed node's one member: it starts where the
+    its virtual functions, then `next`, then 32 bits: a list node's count
+    `ref`, a set or map node's index hash. The element is the typed node's one member: it starts where the
     base's data ends, rounded up to the element's alignment (a base with
     virtual functions leaves its tail padding to the derived class), and its
     type is the container's template argument."""
     pointer = gdb.lookup_type("void").pointer().sizeof
-    end = 2 * pointer + (4 if container.tag.startswith("KVTList<") else 0)
+    end = 2 * pointer + 4
     element = container.template_argument(0)
     # An element type the program does not describe either has no alignment.
     align = max(element.strip_typedefs().alignof, 1)

@@ -743,8 +743,9 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
                 },
                 2, "[#3+>#4,#1+>#2]"},
             {"override", [&] { r = override(m, n); }, 5, "[#4+>#40,#5+>#50,#3+>#30,#2+>#20,#1+>#10]"},
-            {"restrict_to", [&] { r = restrict_to(m, keys); }, 3, "[#3+>#30,#1+>#10]"},
-            {"restrict_by", [&] { r = restrict_by(m, keys); }, 3, "[#2+>#20]"},
+            // The restrictions copy only the pairs they keep.
+            {"restrict_to", [&] { r = restrict_to(m, keys); }, 2, "[#3+>#30,#1+>#10]"},
+            {"restrict_by", [&] { r = restrict_by(m, keys); }, 1, "[#2+>#20]"},
             {"dom", [&] { s = dom(m); }, 3, "{#3,#2,#1}"},
             {"rng", [&] { s = rng(m); }, 6, "{#30,#20,#10}"},
             {"order",

@@ -287,10 +287,11 @@ TEST_F(FailureTest, SetAlgebraFailsWithoutTrace)
         int faults;
         const char* result;
     } cases[] = {
-        // Three copies of x, then one of each element of y that x lacks.
+        // Three copies of x, then one of each element of y that x lacks; the
+        // intersection and the difference copy only the elements they keep.
         {"union", [&] { return x + y; }, 5, "#5 #4 #1 #2 #3 (5)"},
-        {"intersection", [&] { return x * y; }, 3, "#2 (1)"},
-        {"difference", [&] { return x % y; }, 3, "#1 #3 (2)"},
+        {"intersection", [&] { return x * y; }, 1, "#2 (1)"},
+        {"difference", [&] { return x % y; }, 2, "#1 #3 (2)"},
     };
     for (const auto& c : cases) {
         KVTSet<Counted> r;
@@ -402,10 +403,10 @@ TEST_F(FailureTest, IndexGrowthFailsWithoutChangingAResult)
                 EXPECT_EQ(members(s), members(hashed_set(n, 3))) << n;
                 s = hashed_set(n - 1, 3);
             });
-        // The index of the copy, its growth and the index of the assigned set
-        // each fail alone without failing the operation.
+        // The copy makes its index at its first look-up, the insertion's, and
+        // that index and its growth each fail alone without failing the
+        // operation; the assigned set makes none until it is searched.
         EXPECT_EQ(completions > 0, n >= 16) << n;
-        EXPECT_GE(completions, n >= 16 ? 2 : 0) << n;
     }
     EXPECT_EQ(members(full), all);
 }
@@ -416,14 +417,17 @@ TEST_F(FailureTest, IndexedAlgebraFailsWithoutTrace)
     const KVTSet<HashedCounted> y = hashed_set(60, 3);
     const std::string xs = members(x);
     const std::string ys = members(y);
+    // The union searches its copy of x, which makes the copy's index; the
+    // others make none until their result is searched.
     const struct {
         const char* op;
         std::function<KVTSet<HashedCounted>()> run;
+        bool indexes;
     } cases[] = {
-        {"union", [&] { return x + y; }},
-        {"intersection", [&] { return x * y; }},
-        {"difference", [&] { return x % y; }},
-        {"copy", [&] { return KVTSet<HashedCounted>(x); }},
+        {"union", [&] { return x + y; }, true},
+        {"intersection", [&] { return x * y; }, false},
+        {"difference", [&] { return x % y; }, false},
+        {"copy", [&] { return KVTSet<HashedCounted>(x); }, false},
     };
     for (const auto& c : cases) {
         const std::string expected = members(c.run());
@@ -438,7 +442,7 @@ TEST_F(FailureTest, IndexedAlgebraFailsWithoutTrace)
                 EXPECT_EQ(members(r), expected) << c.op;
                 r.clear();
             });
-        EXPECT_GE(completions, 1) << c.op;
+        EXPECT_EQ(completions >= 1, c.indexes) << c.op;
     }
 }
 
@@ -510,8 +514,8 @@ TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
     EXPECT_EQ(positions.count, 100000);
 }
 
-// A set of 100000 ints, its chain and its index together, measured on a copy,
-// which makes exactly what a set of that size holds.
+// A set of 100000 ints, its chain and its index together, measured on a copy
+// and its first look-up, which make exactly what a set of that size holds.
 TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
 {
     KVTSet<int> s;
@@ -521,6 +525,8 @@ TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
     const long before = heap::bytes;
     const long made = heap::allocations;
     const KVTSet<int> c(s);
+    EXPECT_EQ(heap::allocations - made, 100000) << "a copy makes its index only when searched";
+    EXPECT_TRUE(c.contains(7));
     ASSERT_EQ(c.count, s.count);
     const double per_element = static_cast<double>(heap::bytes - before) / 100000.0;
     EXPECT_EQ(heap::allocations - made, 100001) << "one allocation per node and one for the index";

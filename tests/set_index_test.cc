@@ -333,52 +333,126 @@ TEST(SetIndexDifferential, RandomOperationsGiveTheSameResultsAndOrder)
 
 // A chain changed by hand, behind the set's back, is searched linearly until
 // the set's next change rebuilds the index.
-TEST(SetIndex, AChainEditedByHandIsNoticed)
+// Hand edits through the public fields, each announced by chain_changed():
+// every answer afterwards describes the chain as it is.
+TEST(SetIndex, AnAnnouncedHandEditIsSeen)
 {
-    KVTSet<int> s;
-    for (int i = 0; i < 100; ++i) {
-        s.insert(i);
+    const auto hundred = [] {
+        KVTSet<int> s;
+        for (int i = 0; i < 100; ++i) {
+            s.insert(i);
+        }
+        EXPECT_TRUE(s.contains(50)); // the index is made
+        return s;
+    };
+    {
+        // An element changed in place: the old value is gone, the new one is
+        // found, inserting it adds nothing, and `==` sees the change.
+        KVTSet<int> s = hundred();
+        static_cast<KVTSetNode<int>*>(s.first->next)->hd = 1000;
+        s.chain_changed();
+        EXPECT_FALSE(s.contains(98));
+        EXPECT_TRUE(s.contains(1000));
+        s.insert(1000);
+        EXPECT_EQ(s.count, 100);
+        KVTSet<int> t = hundred();
+        t.erase(98);
+        t.insert(1000);
+        EXPECT_TRUE(s == t);
     }
-    // Prepended by hand: `first` and `count` change.
-    core_sn* n = new KVTSetNode<int>(1000);
-    n->next = s.first;
-    s.first = n;
-    ++s.count;
-    EXPECT_TRUE(s.contains(1000));
-    KVTSetNode<int> probe(1000);
-    EXPECT_TRUE(s[&probe]);
-    EXPECT_TRUE(s == KVTSet<int>(s));
-    s.insert(1000);
-    EXPECT_EQ(s.count, 101);
-
-    // The second node unlinked and released by hand: only `count` changes.
-    core_sn* d = s.first->next;
-    const int gone = static_cast<KVTSetNode<int>*>(d)->hd;
-    s.first->next = d->next;
-    --s.count;
-    d->del();
-    EXPECT_FALSE(s.contains(gone));
-    s.insert(gone);
-    EXPECT_EQ(s.count, 101);
-    EXPECT_EQ(values(s)[0], gone);
-    for (int i = 0; i < 100; ++i) {
-        EXPECT_TRUE(s.contains(i)) << i;
+    {
+        // A middle node replaced by a new one and the old one released.
+        KVTSet<int> s = hundred();
+        core_sn* before = s.first;
+        for (int i = 0; i < 40; ++i) {
+            before = before->next;
+        }
+        core_sn* old = before->next;
+        const int gone = static_cast<KVTSetNode<int>*>(old)->hd;
+        core_sn* made = new KVTSetNode<int>(-1);
+        made->next = old->next;
+        before->next = made;
+        old->del();
+        s.chain_changed();
+        EXPECT_FALSE(s.contains(gone));
+        EXPECT_TRUE(s.contains(-1));
+        EXPECT_TRUE(s.erase(-1));
+        EXPECT_EQ(s.count, 99);
+        s.insert(gone);
+        EXPECT_EQ(values(s)[0], gone);
     }
-
-    // The chain taken over by hand: the set left empty finds nothing.
-    KVTSet<int> t;
-    t.first = s.first;
-    t.count = s.count;
-    s.first = nullptr;
-    s.count = 0;
-    EXPECT_FALSE(s.contains(5));
-    EXPECT_TRUE(t.contains(5));
-    s.insert(5);
-    EXPECT_EQ(values(s), Ints{5});
-    t.remove_first();
-    EXPECT_FALSE(t.contains(gone));
-    EXPECT_TRUE(t.contains(1000));
+    {
+        // The first node released and a new one linked in front, which the
+        // allocator may place where the old one was.
+        KVTSet<int> s = hundred();
+        core_sn* old = s.first;
+        s.first = old->next;
+        old->del();
+        core_sn* made = new KVTSetNode<int>(7000);
+        made->next = s.first;
+        s.first = made;
+        s.chain_changed();
+        EXPECT_FALSE(s.contains(99));
+        EXPECT_TRUE(s.contains(7000));
+        s.insert(7000);
+        EXPECT_EQ(s.count, 100);
+        for (int i = 0; i < 99; ++i) {
+            EXPECT_TRUE(s.contains(i)) << i;
+        }
+    }
+    {
+        // The chain taken over by another set: the one left empty finds nothing.
+        KVTSet<int> s = hundred();
+        KVTSet<int> t;
+        t.first = s.first;
+        t.count = s.count;
+        s.first = nullptr;
+        s.count = 0;
+        s.chain_changed();
+        t.chain_changed();
+        EXPECT_FALSE(s.contains(5));
+        EXPECT_TRUE(t.contains(5));
+        s.insert(5);
+        EXPECT_EQ(values(s), Ints{5});
+        EXPECT_TRUE(t.erase(5));
+        EXPECT_FALSE(t.contains(5));
+    }
 }
+
+#ifndef NDEBUG
+// An edit that is not announced is caught in a debug build: at once when it
+// changes `first` or `count`, and within `count` operations otherwise.
+TEST(SetIndexDeathTest, AnUnannouncedHandEditStopsADebugBuild)
+{
+    const auto hundred = [] {
+        KVTSet<int> s;
+        for (int i = 0; i < 100; ++i) {
+            s.insert(i);
+        }
+        EXPECT_TRUE(s.contains(50));
+        return s;
+    };
+    EXPECT_DEATH(
+        {
+            KVTSet<int> s = hundred();
+            core_sn* n = new KVTSetNode<int>(1000);
+            n->next = s.first;
+            s.first = n;
+            ++s.count;
+            static_cast<void>(s.contains(1000));
+        },
+        "chain_changed");
+    EXPECT_DEATH(
+        {
+            KVTSet<int> s = hundred();
+            static_cast<KVTSetNode<int>*>(s.first->next)->hd = 1000;
+            for (int i = 0; i < 200; ++i) {
+                static_cast<void>(s.contains(i));
+            }
+        },
+        "chain_changed");
+}
+#endif
 
 // An element whose hash throws for some values: those values take the linear
 // path, and no operation fails for it.

@@ -25,12 +25,12 @@ for name in ("list", "set", "records", "chars", "lists", "letters", "reals", "wi
         print("%s: %s, described as %s" % (name, layout_form(declared), layout_form(described)))
 end
 # CHECK: list: next 8, element 20 of 4 bytes, as described
-# CHECK: set: next 8, element 16 of 4 bytes, as described
+# CHECK: set: next 8, element 20 of 4 bytes, as described
 # CHECK: records: next 8, element 24 of 48 bytes, as described
-# CHECK: chars: next 8, element 16 of 1 bytes, as described
+# CHECK: chars: next 8, element 20 of 1 bytes, as described
 # CHECK: lists: next 8, element 24 of 8 bytes, as described
 # CHECK: letters: next 8, element 20 of 1 bytes, as described
 # CHECK: reals: next 8, element 24 of 8 bytes, as described
 # CHECK: wides: next 8, element 32 of 16 bytes, as described
-# CHECK: wide_set: next 8, element 16 of 16 bytes, as described
+# CHECK: wide_set: next 8, element 32 of 16 bytes, as described
 set logging enabled off
