@@ -237,12 +237,12 @@ public:
 private:
     static bool key_hash(const Key& k, std::uint32_t& t) noexcept
     {
-        try {
-            t = index_hash(hash_of(k));
-            return true;
-        } catch (...) {
-            return false;
-        }
+        return try_index_hash(
+            [&k](std::size_t& h) {
+                h = hash_of(k);
+                return true;
+            },
+            t);
     }
     static auto same(const Key& k)
     {

@@ -45,6 +45,24 @@ inline std::uint32_t index_hash(std::size_t h) noexcept
     return static_cast<std::uint32_t>(f ^ (f >> 32));
 }
 
+// The index hash of the hash that `hash(h)` gives in `h`, in `t`; false when
+// it gives none or throws. The one place where a failing hash is caught: an
+// element whose hash fails is searched linearly, never missed.
+template <class Hash>
+bool try_index_hash(const Hash& hash, std::uint32_t& t) noexcept
+{
+    try {
+        std::size_t h = 0;
+        if (!hash(h)) {
+            return false;
+        }
+        t = index_hash(h);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // An open-addressing table over one set's chain. A slot holds the link that
 // reaches a node: the address of the `next` of the node before it, or of
 // `head` for the first node, so that a node found by its hash can also be

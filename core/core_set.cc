@@ -26,16 +26,7 @@ void release_chain(core_sn* p)
 // hashing it failed.
 bool node_hash(const core_sn* n, std::uint32_t& t) noexcept
 {
-    try {
-        std::size_t h = 0;
-        if (!n->hash(h)) {
-            return false;
-        }
-        t = KVT_impl::index_hash(h);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    return KVT_impl::try_index_hash([n](std::size_t& h) { return n->hash(h); }, t);
 }
 
 } // namespace core_set_impl
