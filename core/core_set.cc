@@ -457,28 +457,27 @@ void core_set::trim(const core_set& y, bool drop)
     }
 }
 
+// The steps of the pointer forms: a copy of this set, trimmed in place of the
+// nodes whose membership in `y` equals `drop`.
+core_set core_set::trimmed(const core_set& y, bool drop) const
+{
+    core_set s;
+    if (count == 0 || (!drop && y.count == 0)) {
+        return s;
+    }
+    s.first = copy();
+    s.count = count;
+    s.hashes_ = hashes_;
+    if (y.count != 0) {
+        s.trim(y, drop);
+    }
+    return s;
+}
+
 core_set* core_set::operator*(core_set* y) const
 {
     assert(y != nullptr && "set algebra with a null set");
-    auto* s = new core_set;
-    if (count == 0 || y->count == 0) {
-        return s;
-    }
-    try {
-        s->first = copy();
-    } catch (...) {
-        delete s;
-        throw;
-    }
-    s->count = count;
-    s->hashes_ = hashes_;
-    try {
-        s->trim(*y, false);
-    } catch (...) {
-        delete s;
-        throw;
-    }
-    return s;
+    return new core_set(trimmed(*y, false));
 }
 
 core_set* core_set::operator+(core_set* y) const
@@ -490,16 +489,7 @@ core_set* core_set::operator+(core_set* y) const
 core_set* core_set::operator%(core_set* y) const
 {
     assert(y != nullptr && "set algebra with a null set");
-    auto* s = new core_set(*this);
-    if (y->count != 0) {
-        try {
-            s->trim(*y, true);
-        } catch (...) {
-            delete s;
-            throw;
-        }
-    }
-    return s;
+    return new core_set(trimmed(*y, true));
 }
 
 core_set core_set::set_union(const core_set& y) const

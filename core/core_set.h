@@ -234,6 +234,7 @@ private:
     // Asks each node for its index hash unless every node keeps one; false
     // when a node has none.
     bool hash_nodes() const noexcept;
+    core_set trimmed(const core_set& y, bool drop) const;
     // A copy of the nodes whose membership in `y` is `keep_members`, in order.
     core_set filtered(const core_set& y, bool keep_members) const;
 };
