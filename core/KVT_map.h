@@ -505,10 +505,12 @@ bool operator<(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
 namespace KVT_impl {
 
 // The hash of a map whatever its order: the pairs' hashes summed, each from
-// the key's and the value's hash combined.
+// the key's and the value's hash combined. A map has a hash exactly when its
+// keys and values have one.
 template <class K, class V>
-struct map_hasher {
-    std::size_t operator()(const KVTMap<K, V>& m) const
+struct hash_rule<KVTMap<K, V>> {
+    static constexpr bool enabled = all_hashable<K, V>;
+    static std::size_t apply(const KVTMap<K, V>& m)
     {
         return hash_unordered(m,
             [](const std::pair<const K, V>& p) { return hash_combine(hash_of(p.first), hash_of(p.second)); });
@@ -516,11 +518,6 @@ struct map_hasher {
 };
 
 } // namespace KVT_impl
-
-// A map has a hash exactly when its keys and values have one.
-template <class K, class V>
-struct std::hash<KVTMap<K, V>> : KVT_impl::hash_if<KVT_impl::all_hashable<K, V>, KVT_impl::map_hasher<K, V>> {
-};
 
 // Map punctuation: "[", "]", "," and "+>".
 enum MapToken {

@@ -36,9 +36,10 @@ void record_base(const void*);
 template <class R>
 void append_record(std::string& out, const R& r);
 
-// The hash of a record R from its fields, in field order.
-template <class R>
-struct record_hasher;
+// KVT_hash's rule for a record R with fields of the types F: hashed from its
+// fields in field order, exactly when every field is hashable.
+template <class R, class... F>
+struct record_hash_rule;
 
 // Whether every one of the types T is moved without throwing: by
 // construction alone, and by construction and assignment.
@@ -153,14 +154,13 @@ constexpr bool nothrow_moves
     {                                                                                                        \
         append_record(out, KVT_v);                                                                           \
     }                                                                                                        \
+    /* Hashed by KVT_hash exactly when every field is. */                                                    \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    struct hash_rule<KVT_PROD_SELF(N)>                                                                       \
+        : record_hash_rule<KVT_PROD_SELF(N), KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)> {         \
+    };                                                                                                       \
     }                                                                                                        \
                                                                                                              \
-    /* Hashable exactly when every field is. */                                                              \
-    KVT_PROD_TEMPLATE(N)                                                                                     \
-    struct std::hash<KVT_PROD_SELF(N)>                                                                       \
-        : KVT_impl::hash_if<KVT_impl::all_hashable<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>,    \
-              KVT_impl::record_hasher<KVT_PROD_SELF(N)>> {                                                   \
-    };                                                                                                       \
     KVT_PROD_TEMPLATE(N)                                                                                     \
     std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
     {                                                                                                        \
@@ -222,9 +222,10 @@ void append_record(std::string& out, const R& r)
     out += ')';
 }
 
-template <class R>
-struct record_hasher {
-    std::size_t operator()(const R& r) const
+template <class R, class... F>
+struct record_hash_rule {
+    static constexpr bool enabled = all_hashable<F...>;
+    static std::size_t apply(const R& r)
     {
         return std::apply([](const auto&... field) { return hash_fields(field...); }, fields(r));
     }
