@@ -228,7 +228,15 @@ using IntRecords = ::testing::Types<KVTProduct1<int, KVT_mk_IntRecord_fun>,
     KVTProduct6<int, int, int, int, int, int, KVT_mk_IntRecord_fun>,
     KVTProduct7<int, int, int, int, int, int, int, KVT_mk_IntRecord_fun>,
     KVTProduct8<int, int, int, int, int, int, int, int, KVT_mk_IntRecord_fun>>;
-TYPED_TEST_SUITE(RecordHash, IntRecords);
+// The typed tests are named after the records' arity.
+struct ArityName {
+    template <class R>
+    static std::string GetName(int)
+    {
+        return std::to_string(KVT_impl::record_shape<R>::arity) + "_fields";
+    }
+};
+TYPED_TEST_SUITE(RecordHash, IntRecords, ArityName);
 
 TYPED_TEST(RecordHash, FieldsCountInOrder)
 {

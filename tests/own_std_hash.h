@@ -46,11 +46,7 @@ struct std::hash<KVTList<T>> {
     std::size_t operator()(const KVTList<T>& l) const noexcept
     {
         ++own_hash_calls;
-        std::size_t n = 0;
-        for (auto it = l.begin(); it != l.end(); ++it) {
-            ++n;
-        }
-        return n;
+        return static_cast<std::size_t>(len(l));
     }
 };
 
