@@ -36,10 +36,9 @@ void record_base(const void*);
 template <class R>
 void append_record(std::string& out, const R& r);
 
-// KVT_hash's rule for a record R with fields of the types F: hashed from its
-// fields in field order, exactly when every field is hashable.
-template <class R, class... F>
-struct record_hash_rule;
+// The hash of a record R from its fields, in field order.
+template <class R>
+std::size_t hash_record(const R& r);
 
 // Whether every one of the types T is moved without throwing: by
 // construction alone, and by construction and assignment.
@@ -156,8 +155,9 @@ constexpr bool nothrow_moves
     }                                                                                                        \
     /* Hashed by KVT_hash exactly when every field is. */                                                    \
     KVT_PROD_TEMPLATE(N)                                                                                     \
-    struct hash_rule<KVT_PROD_SELF(N)>                                                                       \
-        : record_hash_rule<KVT_PROD_SELF(N), KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)> {         \
+    struct hash_rule<KVT_PROD_SELF(N)> {                                                                     \
+        static constexpr bool enabled = all_hashable<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>;  \
+        static std::size_t apply(const KVT_PROD_SELF(N)& KVT_v) { return hash_record(KVT_v); }               \
     };                                                                                                       \
     }                                                                                                        \
                                                                                                              \
@@ -222,14 +222,11 @@ void append_record(std::string& out, const R& r)
     out += ')';
 }
 
-template <class R, class... F>
-struct record_hash_rule {
-    static constexpr bool enabled = all_hashable<F...>;
-    static std::size_t apply(const R& r)
-    {
-        return std::apply([](const auto&... field) { return hash_fields(field...); }, fields(r));
-    }
-};
+template <class R>
+std::size_t hash_record(const R& r)
+{
+    return std::apply([](const auto&... field) { return hash_fields(field...); }, fields(r));
+}
 
 } // namespace KVT_impl
 
