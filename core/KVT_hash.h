@@ -1,4 +1,4 @@
-// std::hash for the runtime's characters, texts, lists and sets, and the pieces hashes are made of.
+// KVT_hash, the runtime's one hash functor, and the pieces hashes are made of.
 #ifndef KVT_HASH_H
 #define KVT_HASH_H
 
@@ -14,21 +14,55 @@ class KVTList;
 template <class T>
 class KVTSet;
 
-// A value type is hashable when std::hash of it is usable. The runtime's
-// containers and records are hashable exactly when their parts are: for any
-// other part their std::hash is a disabled specialisation, which cannot be
-// made, so the test below sees it. A module makes its own type hashable by
-// specialising std::hash for it; values that are `==` must hash equal.
 namespace KVT_impl {
 
+// How KVT_hash hashes a T: `enabled` tells whether it can, and then
+// `apply(v)` is the hash of `v`. The runtime's characters, texts, lists, sets,
+// maps and records have rules of their own (here, in KVT_map.h and in
+// KVT_prod.h), which never name their std::hash: a module may specialise
+// std::hash for any of them without meeting one the runtime has made. Every
+// other type is hashed by its std::hash where that is usable.
 template <class T, class = void>
-struct hashable : std::false_type {
+struct std_hash_rule {
+    static constexpr bool enabled = false;
 };
 template <class T>
-struct hashable<T,
-    std::enable_if_t<std::is_default_constructible_v<
-                         std::hash<T>> && std::is_invocable_r_v<std::size_t, const std::hash<T>&, const T&>>>
-    : std::true_type {
+struct std_hash_rule<T,
+    std::enable_if_t<std::is_default_constructible_v<std::hash<
+                         T>> && std::is_invocable_r_v<std::size_t, const std::hash<T>&, const T&>>> {
+    static constexpr bool enabled = true;
+    static std::size_t apply(const T& v) noexcept(noexcept(std::hash<T>{}(v))) { return std::hash<T>{}(v); }
+};
+
+template <class T>
+struct hash_rule : std_hash_rule<T> {
+};
+
+} // namespace KVT_impl
+
+// The hash of the runtime's values and of any type with a usable std::hash,
+// for the runtime's own hash index and for a module's unordered containers:
+// std::unordered_set<KVT_string, KVT_hash>, std::unordered_map<KVTList<int>,
+// int, KVT_hash>. Values that are `==` hash equal: a set or a map hashes the
+// same whatever its enumeration order, 0.0 and -0.0 hash equal, a list or a
+// record hashes its parts in order. It can be called exactly for the types it
+// can hash (a runtime container or record exactly when its parts can be
+// hashed), so a test for the call sees which those are. It holds nothing; a
+// copy costs nothing.
+struct KVT_hash {
+    template <class T, std::enable_if_t<KVT_impl::hash_rule<T>::enabled, int> = 0>
+    std::size_t operator()(const T& v) const noexcept(noexcept(KVT_impl::hash_rule<T>::apply(v)))
+    {
+        return KVT_impl::hash_rule<T>::apply(v);
+    }
+};
+
+namespace KVT_impl {
+
+// Whether KVT_hash can hash a T; a module's own type becomes hashable by a
+// std::hash of its own, which must hash `==` values equal.
+template <class T>
+struct hashable : std::bool_constant<hash_rule<T>::enabled> {
 };
 
 template <class... Ts>
@@ -37,18 +71,58 @@ inline constexpr bool all_hashable = (hashable<Ts>::value && ...);
 template <class T>
 std::size_t hash_of(const T& v)
 {
-    return std::hash<T>{}(v);
+    return KVT_hash{}(v);
 }
 
-// Spreads every bit of `h` over the whole word (the finaliser of splitmix64).
+// The one mixer of the runtime's hashes: spreads every bit of `h` over the
+// whole word, as the two halves of a 128-bit product folded together (where
+// there is no 128-bit product, a mix of shifts and products).
 inline std::uint64_t hash_mix(std::uint64_t h) noexcept
 {
+#if defined(__SIZEOF_INT128__)
+    __extension__ typedef unsigned __int128 wide;
+    const wide m = static_cast<wide>(h) * 0x9E3779B97F4A7C15U;
+    return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+#else
     h ^= h >> 30;
     h *= 0xbf58476d1ce4e5b9U;
     h ^= h >> 27;
     h *= 0x94d049bb133111ebU;
     h ^= h >> 31;
     return h;
+#endif
+}
+
+// The address of this byte differs from run to run where the loader places
+// the runtime at random, and seeds every index hash of the process, so that
+// keys crafted to collide in one run do not collide in another.
+extern const char index_seed_anchor;
+
+// The index hash of an element whose hash is `h`: 32 bits, seeded per
+// process, that a set's hash index keeps in the element's node.
+inline std::uint32_t index_hash(std::size_t h) noexcept
+{
+    const std::uint64_t m = hash_mix(static_cast<std::uint64_t>(h)
+        ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&index_seed_anchor)));
+    return static_cast<std::uint32_t>(m ^ (m >> 32));
+}
+
+// The index hash of the hash that `hash(h)` gives in `h`, in `t`; false when
+// it gives none or throws. The one place where a failing hash is caught: an
+// element whose hash fails is searched linearly, never missed.
+template <class Hash>
+bool try_index_hash(const Hash& hash, std::uint32_t& t) noexcept
+{
+    try {
+        std::size_t h = 0;
+        if (!hash(h)) {
+            return false;
+        }
+        t = index_hash(h);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Folds the hash `h` of the next part into `seed`: the order of the parts counts.
@@ -58,7 +132,7 @@ inline std::size_t hash_combine(std::size_t seed, std::size_t h) noexcept
 }
 
 // The hash of a record from its fields, in field order: one function for
-// records of any number of fields (their std::hash is in KVT_prod.h).
+// records of any number of fields (their rule is in KVT_prod.h).
 template <class... Fields>
 std::size_t hash_fields(const Fields&... fields)
 {
@@ -95,51 +169,35 @@ std::size_t hash_unordered(const Range& r, const Entry& entry)
     return hash_combine(static_cast<std::size_t>(sum ^ (sum >> 32)), n);
 }
 
-// The stand-in for the std::hash of a value whose parts have none: like the
-// standard's disabled specialisations it can be neither made nor copied.
-struct hash_disabled {
-    hash_disabled() = delete;
-    hash_disabled(const hash_disabled&) = delete;
-    hash_disabled& operator=(const hash_disabled&) = delete;
-    ~hash_disabled() = default;
+// The character and text hashes are those of `char` and std::string; their
+// bodies follow the classes in KVT_text.h.
+template <>
+struct hash_rule<KVT_char> {
+    static constexpr bool enabled = true;
+    static std::size_t apply(const KVT_char& c) noexcept;
 };
 
-template <bool Enabled, class Hasher>
-using hash_if = std::conditional_t<Enabled, Hasher, hash_disabled>;
-
-template <class T>
-struct list_hasher {
-    std::size_t operator()(const KVTList<T>& l) const { return hash_sequence(l); }
+template <>
+struct hash_rule<KVT_string> {
+    static constexpr bool enabled = true;
+    static std::size_t apply(const KVT_string& s) noexcept;
 };
 
 template <class T>
-struct set_hasher {
-    std::size_t operator()(const KVTSet<T>& s) const
+struct hash_rule<KVTList<T>> {
+    static constexpr bool enabled = hashable<T>::value;
+    static std::size_t apply(const KVTList<T>& l) { return hash_sequence(l); }
+};
+
+template <class T>
+struct hash_rule<KVTSet<T>> {
+    static constexpr bool enabled = hashable<T>::value;
+    static std::size_t apply(const KVTSet<T>& s)
     {
         return hash_unordered(s, [](const T& x) { return hash_of(x); });
     }
 };
 
 } // namespace KVT_impl
-
-// The character and text hashes are those of `char` and std::string; their
-// bodies follow the classes in KVT_text.h.
-template <>
-struct std::hash<KVT_char> {
-    std::size_t operator()(const KVT_char& c) const noexcept;
-};
-
-template <>
-struct std::hash<KVT_string> {
-    std::size_t operator()(const KVT_string& s) const noexcept;
-};
-
-template <class T>
-struct std::hash<KVTList<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::list_hasher<T>> {
-};
-
-template <class T>
-struct std::hash<KVTSet<T>> : KVT_impl::hash_if<KVT_impl::hashable<T>::value, KVT_impl::set_hasher<T>> {
-};
 
 #endif

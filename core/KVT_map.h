@@ -22,7 +22,7 @@
 
 // A map node owning one pair. Two nodes are equal when their keys are, so a
 // set of such nodes holds each key once; the value takes no part in `eq`, nor
-// in the hash, which is the key's when std::hash<K> is usable, so that the
+// in the hash, which is the key's where KVT_hash can hash K, so that the
 // set core indexes the pairs of a large map by key.
 template <class K, class V>
 class KVTMapNode : public core_sn {
@@ -96,7 +96,7 @@ struct KVT_map_pair {
 // the value where the pair stands. Iteration yields `std::pair<const K, V>`
 // references into the nodes (`first`, `second`, as std::map does) and copies
 // nothing; an iterator lasts while its pair stays in the map. The empty map is
-// constant-initialised. Where std::hash<K> is usable, a map of 16 pairs or
+// constant-initialised. Where KVT_hash can hash K, a map of 16 pairs or
 // more keeps the set core's hash index over its keys, so that `put`, look-ups
 // and the algebra take expected constant time per pair; other keys are
 // searched linearly.
@@ -250,7 +250,7 @@ const V& KVTMap<K, V>::operator[](const K& k) const&
 template <class K, class V>
 V KVTMap<K, V>::operator[](const K& k) &&
 {
-    return std::move(at(k));
+    return static_cast<V&&>(at(k));
 }
 
 template <class K, class V>
@@ -412,10 +412,12 @@ bool operator<(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
 namespace KVT_impl {
 
 // The hash of a map whatever its order: the pairs' hashes summed, each from
-// the key's and the value's hash combined.
+// the key's and the value's hash combined. A map has a hash exactly when its
+// keys and values have one.
 template <class K, class V>
-struct map_hasher {
-    std::size_t operator()(const KVTMap<K, V>& m) const
+struct hash_rule<KVTMap<K, V>> {
+    static constexpr bool enabled = all_hashable<K, V>;
+    static std::size_t apply(const KVTMap<K, V>& m)
     {
         return hash_unordered(m,
             [](const std::pair<const K, V>& p) { return hash_combine(hash_of(p.first), hash_of(p.second)); });
@@ -423,11 +425,6 @@ struct map_hasher {
 };
 
 } // namespace KVT_impl
-
-// A map has a hash exactly when its keys and values have one.
-template <class K, class V>
-struct std::hash<KVTMap<K, V>> : KVT_impl::hash_if<KVT_impl::all_hashable<K, V>, KVT_impl::map_hasher<K, V>> {
-};
 
 // Map punctuation: "[", "]", "," and "+>".
 enum MapToken {

@@ -38,7 +38,7 @@ void append_record(std::string& out, const R& r);
 
 // The hash of a record R from its fields, in field order.
 template <class R>
-struct record_hasher;
+std::size_t hash_record(const R& r);
 
 // Whether every one of the types T is moved without throwing: by
 // construction alone, and by construction and assignment.
@@ -153,14 +153,14 @@ constexpr bool nothrow_moves
     {                                                                                                        \
         append_record(out, KVT_v);                                                                           \
     }                                                                                                        \
+    /* Hashed by KVT_hash exactly when every field is. */                                                    \
+    KVT_PROD_TEMPLATE(N)                                                                                     \
+    struct hash_rule<KVT_PROD_SELF(N)> {                                                                     \
+        static constexpr bool enabled = all_hashable<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>;  \
+        static std::size_t apply(const KVT_PROD_SELF(N)& KVT_v) { return hash_record(KVT_v); }               \
+    };                                                                                                       \
     }                                                                                                        \
                                                                                                              \
-    /* Hashable exactly when every field is. */                                                              \
-    KVT_PROD_TEMPLATE(N)                                                                                     \
-    struct std::hash<KVT_PROD_SELF(N)>                                                                       \
-        : KVT_impl::hash_if<KVT_impl::all_hashable<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>,    \
-              KVT_impl::record_hasher<KVT_PROD_SELF(N)>> {                                                   \
-    };                                                                                                       \
     KVT_PROD_TEMPLATE(N)                                                                                     \
     std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
     {                                                                                                        \
@@ -223,12 +223,10 @@ void append_record(std::string& out, const R& r)
 }
 
 template <class R>
-struct record_hasher {
-    std::size_t operator()(const R& r) const
-    {
-        return std::apply([](const auto&... field) { return hash_fields(field...); }, fields(r));
-    }
-};
+std::size_t hash_record(const R& r)
+{
+    return std::apply([](const auto&... field) { return hash_fields(field...); }, fields(r));
+}
 
 } // namespace KVT_impl
 

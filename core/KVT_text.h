@@ -62,12 +62,12 @@ bool operator!=(const KVT_string& a, const KVT_string& b)
     return !(a == b);
 }
 
-inline std::size_t std::hash<KVT_char>::operator()(const KVT_char& c) const noexcept
+inline std::size_t KVT_impl::hash_rule<KVT_char>::apply(const KVT_char& c) noexcept
 {
     return std::hash<char>{}(c.KVT_f1);
 }
 
-inline std::size_t std::hash<KVT_string>::operator()(const KVT_string& s) const noexcept
+inline std::size_t KVT_impl::hash_rule<KVT_string>::apply(const KVT_string& s) noexcept
 {
     return std::hash<std::string>{}(s.KVT_f1);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/KVT_hash.h"
+
 class core_sn;
 
 #if defined(__GNUC__)
@@ -18,50 +20,6 @@ class core_sn;
 #endif
 
 namespace KVT_impl {
-
-// The address of this byte differs from run to run where the loader places
-// the program at random, and seeds every index hash of the process, so that
-// input crafted to collide in one run does not collide in another.
-extern const char index_seed_anchor;
-
-// The index hash of an element whose hash is `h`: 32 bits in which every bit
-// of `h` and of the process's seed moves every bit (the two halves of a
-// 128-bit product folded together). The set keeps it in the element's node.
-inline std::uint32_t index_hash(std::size_t h) noexcept
-{
-    const auto x = static_cast<std::uint64_t>(h)
-        ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&index_seed_anchor));
-#if defined(__SIZEOF_INT128__)
-    __extension__ typedef unsigned __int128 wide;
-    const wide m = static_cast<wide>(x) * 0x9E3779B97F4A7C15U;
-    const std::uint64_t f = static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
-#else
-    std::uint64_t f = x ^ (x >> 32);
-    f *= 0x9E3779B97F4A7C15U;
-    f ^= f >> 29;
-    f *= 0xBF58476D1CE4E5B9U;
-    f ^= f >> 32;
-#endif
-    return static_cast<std::uint32_t>(f ^ (f >> 32));
-}
-
-// The index hash of the hash that `hash(h)` gives in `h`, in `t`; false when
-// it gives none or throws. The one place where a failing hash is caught: an
-// element whose hash fails is searched linearly, never missed.
-template <class Hash>
-bool try_index_hash(const Hash& hash, std::uint32_t& t) noexcept
-{
-    try {
-        std::size_t h = 0;
-        if (!hash(h)) {
-            return false;
-        }
-        t = index_hash(h);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
 
 // An open-addressing table over one set's chain. A slot holds the link that
 // reaches a node: the address of the `next` of the node before it, or of

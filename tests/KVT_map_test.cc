@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "builders.h"
+#include "core/KVT_hash.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_ops.h"
@@ -382,12 +383,8 @@ TEST_F(MapTest, AModulesOwnComparisonWins)
     EXPECT_FALSE(a != b);
 }
 
-template <class T, class = void>
-struct hashable : std::false_type {
-};
 template <class T>
-struct hashable<T, std::void_t<decltype(std::hash<T>{}(std::declval<const T&>()))>> : std::true_type {
-};
+using hashable = std::is_invocable<const KVT_hash&, const T&>;
 
 template <class T, class = void>
 struct ordered : std::false_type {
@@ -408,11 +405,12 @@ TEST_F(MapTest, HashAndOrderExistWhereThePartsHaveThem)
     static_assert(!ordered<KVTMap<int, Counted>>::value);
     static_assert(!ordered<KVTMap<Counted, int>>::value);
 
-    const std::hash<IntMap> h;
+    const KVT_hash h;
     EXPECT_EQ(h(IntMap{{1, 10}, {2, 20}, {3, 30}}), h(IntMap{{3, 30}, {1, 10}, {2, 20}}));
     EXPECT_NE(h(IntMap{{1, 10}, {2, 20}}), h(IntMap{{1, 20}, {2, 10}}));
     EXPECT_NE(h(IntMap()), h(IntMap{{0, 0}}));
-    const std::unordered_set<IntMap> u{IntMap{{1, 1}, {2, 2}}, IntMap{{2, 2}, {1, 1}}, IntMap{{1, 1}}};
+    const std::unordered_set<IntMap, KVT_hash> u{
+        IntMap{{1, 1}, {2, 2}}, IntMap{{2, 2}, {1, 1}}, IntMap{{1, 1}}};
     EXPECT_EQ(u.size(), 2U);
 }
 

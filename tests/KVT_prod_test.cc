@@ -321,7 +321,8 @@ TEST(KVTProductN, RecordsOfEveryArityHashWhenTheirFieldsDo)
     static_assert(KVT_impl::hashable<Six>::value && KVT_impl::hashable<Seven>::value);
     typedef KVTProduct2<int, Counted, KVT_constructor_fun> Unhashed;
     static_assert(!KVT_impl::hashable<Unhashed>::value);
-    const std::hash<W> h;
+    static_assert(!std::is_invocable_v<const KVT_hash&, const Unhashed&>);
+    const KVT_hash h;
     EXPECT_EQ(h(W(1, 2, 3, 4, 5, 6, 7, true)), h(W(1, 2, 3, 4, 5, 6, 7, true)));
     EXPECT_NE(h(W(1, 2, 3, 4, 5, 6, 7, true)), h(W(2, 1, 3, 4, 5, 6, 7, true)));
     // A set of records of another arity is indexed like any hashed set.

@@ -29,20 +29,20 @@ using PlainRecord = KVTProduct3<int, Plain, int, KVT_constructor_fun>;
 template <class T>
 constexpr bool hashable = KVT_impl::hashable<T>::value;
 
-// A value is hashable exactly when its parts are, and the std::hash of one
-// that is not cannot be made, as the standard's disabled hashes cannot.
+// A value is hashable exactly when its parts are, and KVT_hash cannot be
+// called for one that is not.
 static_assert(hashable<KVT_char> && hashable<KVT_string> && hashable<KVTList<int>> && hashable<KVTSet<int>>);
 static_assert(hashable<Record> && hashable<KVTList<Record>> && hashable<KVTSet<KVTSet<KVT_string>>>);
 static_assert(hashable<KVTList<KVTSet<KVTList<double>>>>);
 static_assert(!hashable<Plain> && !hashable<KVTList<Plain>> && !hashable<KVTSet<Plain>>);
 static_assert(!hashable<PlainRecord> && !hashable<KVTList<PlainRecord>> && !hashable<KVTSet<KVTList<Plain>>>);
-static_assert(!std::is_default_constructible_v<std::hash<KVTList<Plain>>>);
-static_assert(!std::is_copy_constructible_v<std::hash<PlainRecord>>);
+static_assert(!std::is_invocable_v<const KVT_hash&, const KVTList<Plain>&>);
+static_assert(!std::is_invocable_v<const KVT_hash&, const PlainRecord&>);
 
 template <class T>
 std::size_t hash(const T& v)
 {
-    return std::hash<T>{}(v);
+    return KVT_hash{}(v);
 }
 
 TEST(ValueHash, EqualValuesHashEqual)

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/../.."
 source .ci/install-runtime.bash
 
 for f in include/kvt/core/KVT_typs.h include/kvt/core/KVT_typs.cc include/kvt/core/core_list.cc \
-         include/kvt/core/KVT_gdb.cc lib/libkvt_runtime.a lib/libkvt_runtime.so.1 lib/libkvt_runtime.so \
+         include/kvt/core/KVT_gdb.cc include/kvt/core/KVT_std_hash.h \
+         lib/libkvt_runtime.a lib/libkvt_runtime.so.1 lib/libkvt_runtime.so \
          lib/cmake/kvt_runtime/kvt_runtimeConfig.cmake lib/cmake/kvt_runtime/kvt_runtimeConfigVersion.cmake \
          lib/pkgconfig/kvt_runtime.pc share/kvt/gdb/kvt_printers.py; do
   if [ ! -f "$prefix/$f" ]; then
