@@ -510,8 +510,8 @@ TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
     EXPECT_EQ(positions.count, 100000);
 }
 
-// A set of 100000 ints, its chain and its index together, measured on a copy,
-// which makes exactly what a set of that size holds.
+// A set of 100000 ints, its chain and its index together, measured on a copy
+// and its first look-up, which make exactly what a set of that size holds.
 TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
 {
     KVTSet<int> s;
@@ -522,6 +522,7 @@ TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
     const long made = heap::allocations;
     const KVTSet<int> c(s);
     ASSERT_EQ(c.count, s.count);
+    ASSERT_TRUE(c.contains(7));
     const double per_element = static_cast<double>(heap::bytes - before) / 100000.0;
     EXPECT_EQ(heap::allocations - made, 100001) << "one allocation per node and one for the index";
     EXPECT_LE(per_element, 48.0);

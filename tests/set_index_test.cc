@@ -331,8 +331,8 @@ TEST(SetIndexDifferential, RandomOperationsGiveTheSameResultsAndOrder)
     }
 }
 
-// A chain changed by hand, behind the set's back, is searched linearly until
-// the set's next change rebuilds the index.
+// A chain changed by hand and announced through chain_changed() is searched
+// as it then is.
 TEST(SetIndex, AChainEditedByHandIsNoticed)
 {
     KVTSet<int> s;
@@ -344,6 +344,7 @@ TEST(SetIndex, AChainEditedByHandIsNoticed)
     n->next = s.first;
     s.first = n;
     ++s.count;
+    s.chain_changed();
     EXPECT_TRUE(s.contains(1000));
     KVTSetNode<int> probe(1000);
     EXPECT_TRUE(s[&probe]);
@@ -357,6 +358,7 @@ TEST(SetIndex, AChainEditedByHandIsNoticed)
     s.first->next = d->next;
     --s.count;
     d->del();
+    s.chain_changed();
     EXPECT_FALSE(s.contains(gone));
     s.insert(gone);
     EXPECT_EQ(s.count, 101);
@@ -371,6 +373,8 @@ TEST(SetIndex, AChainEditedByHandIsNoticed)
     t.count = s.count;
     s.first = nullptr;
     s.count = 0;
+    s.chain_changed();
+    t.chain_changed();
     EXPECT_FALSE(s.contains(5));
     EXPECT_TRUE(t.contains(5));
     s.insert(5);
