@@ -368,6 +368,7 @@ inline bool erase(Model& s, const Model& e)
 
 // The map operations on models: the pair of a key, or null; `put` replaces
 // the value where the pair stands or puts a new pair first.
+// cppcheck-suppress constParameter ; the pair is handed out to be changed
 inline Model* pair_of(Model& m, int key)
 {
     for (Model& p : m.items) {

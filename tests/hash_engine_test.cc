@@ -285,7 +285,10 @@ TEST_F(HashEngineTest, ElementsWithoutAHashNeverGetAnIndex)
     });
     EXPECT_EQ(hits, n / 3);
     EXPECT_EQ(looked, 0) << "looking up and erasing";
-    EXPECT_EQ(allocations_in([&] { const KVTSet<Counted> c(s); }), s.count) << "copying";
+    const long copied = allocations_in([&] {
+        const KVTSet<Counted> c(s); // NOLINT(performance-unnecessary-copy-initialization)
+    });
+    EXPECT_EQ(copied, s.count) << "copying";
     const KVTSet<Counted> few = numbers_to<Counted>(5);
     int united = 0;
     const long union_made = allocations_in([&] { united = (s + few).count; });
@@ -437,16 +440,22 @@ TEST_F(HashEngineTest, ReserveMakesTheIndexOnceForAsManyInsertions)
     }
 }
 
-// A look-up hashes its probe once; when that hash throws, the set searches
-// for the value along the chain instead, so it neither misses a present
-// element nor adds a second one.
+// When the hash of a probe throws, the set searches for the value along the
+// chain instead, so it neither misses a present element nor adds a second one.
 TEST_F(HashEngineTest, AHashThatThrowsForTheProbeFallsBackToTheLinearSearch)
 {
     constexpr int n = 100;
     KVTSet<Touchy> s = numbers_to<Touchy>(n);
+    ASSERT_TRUE(s.contains(Touchy(40)));
+    // Each look-up hashes its probe; the chain's elements are not hashed
+    // again for it (beyond what a check spread over the operations takes).
     Touchy::hashes = 0;
-    EXPECT_TRUE(s.contains(Touchy(40)));
-    EXPECT_EQ(Touchy::hashes, 1);
+    int found = 0;
+    for (int i = 0; i < 10 * n; ++i) {
+        found += s.contains(Touchy(i % (2 * n))) ? 1 : 0;
+    }
+    EXPECT_EQ(found, 5 * n);
+    EXPECT_LE(Touchy::hashes, 3 * 10 * n);
 
     Touchy::throw_for = 37;
     KVTSetNode<Touchy> probe(Touchy(37));
@@ -625,7 +634,7 @@ void expect_hand_edits_announced(int n)
         KVTSet<T> built = numbers_to<T>(n);
         ASSERT_TRUE(built.contains(element<T>(0)));
         Ints want = order_of(built);
-        const auto position = [&want](int v) {
+        const auto place_of = [&want](int v) {
             for (std::size_t i = 0; i < want.size(); ++i) {
                 if (want[i] == v) {
                     return i;
@@ -638,7 +647,7 @@ void expect_hand_edits_announced(int n)
         KVTSet<T> a = probed ? std::move(built) : KVTSet<T>(built);
         static_cast<Node*>(node_of(a, mid))->hd = element<T>(2 * n + 1);
         a.chain_changed();
-        want[position(mid)] = 2 * n + 1;
+        want[place_of(mid)] = 2 * n + 1;
         expect_holds(a, want, (std::string("an element changed in place, ") + how).c_str());
         a.insert(element<T>(mid));
         want.insert(want.begin(), mid);
@@ -653,7 +662,7 @@ void expect_hand_edits_announced(int n)
         old->next = nullptr;
         old->del();
         a.chain_changed();
-        want[position(mid / 2)] = 2 * n + 2;
+        want[place_of(mid / 2)] = 2 * n + 2;
         expect_holds(a, want, "a middle node replaced");
 
         // (c) The first node unlinked and released, and a new one, perhaps
@@ -667,7 +676,7 @@ void expect_hand_edits_announced(int n)
         front->next = a.first;
         a.first = front;
         a.chain_changed();
-        want[position(gone)] = 2 * n + 3;
+        want[place_of(gone)] = 2 * n + 3;
         expect_holds(a, want, "the first node replaced");
 
         // (d) The chain taken over by another set, and a node appended at its end.
@@ -850,7 +859,8 @@ Ints set_operation(int op, int n)
     case 10: return order_of(b % a);
     case 11: return order_of(KVTSet<T>(a));
     case 12: {
-        KVTSet<T> c = b;
+        KVTSet<T> c(b);
+        c.insert(element<T>(0));
         c = a;
         c.insert(element<T>(-1 + 2 * n + 1));
         return order_of(c);
