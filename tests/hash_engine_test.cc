@@ -214,6 +214,17 @@ TEST_F(HashEngineTest, InsertingAPresentValueComparesAFewElements)
     insert_present("a union");
     s = s % numbers_to<HashedCounted>(10);
     insert_present("a difference");
+
+    KVTMap<HashedCounted, int> m;
+    for (int k = 0; k < n; ++k) {
+        m.put(HashedCounted(k), k);
+    }
+    for (int k : {0, 1, n / 2, n - 1}) {
+        const int put = compares_in([&] { m.put(HashedCounted(k), -k); });
+        EXPECT_LE(put, 4) << "putting the present key " << k;
+        EXPECT_EQ(m[HashedCounted(k)], -k);
+    }
+    EXPECT_EQ(m.size(), static_cast<std::size_t>(n));
 }
 
 // A copy, by construction or assignment, makes its nodes and nothing else,
