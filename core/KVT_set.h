@@ -206,32 +206,14 @@ public:
             }
         }
     }
-    // Whether every key of this set is a key of `y`.
-    bool keys_within(const keyed_set& y) const
+    // Makes room in the index for `n` elements where Key has a hash.
+    void reserve(std::size_t n)
     {
-        if (count == 0) {
-            return true;
-        }
         if constexpr (hashable<Key>::value) {
-            if (y.indexed()) {
-                const bool kept = hashes_kept();
-                for (const core_sn* p = first; p != nullptr; p = p->next) {
-                    const Key& k = KeyOf::key(*static_cast<const Node*>(p));
-                    std::uint32_t t = p->index_hash_;
-                    if (!(kept || key_hash(k, t) ? y.find_slot(t, same(k)) != nullptr
-                                                 : y.linear_find(k) != nullptr)) {
-                        return false;
-                    }
-                }
-                return true;
-            }
+            core_set::reserve(n);
+        } else {
+            static_cast<void>(n);
         }
-        for (const core_sn* p = first; p != nullptr; p = p->next) {
-            if (y.linear_find(KeyOf::key(*static_cast<const Node*>(p))) == nullptr) {
-                return false;
-            }
-        }
-        return true;
     }
 
 private:
@@ -338,7 +320,7 @@ public:
     // The number of elements, as card(s) gives it.
     std::size_t size() const noexcept { return static_cast<std::size_t>(this->count); }
     bool empty() const noexcept { return this->count == 0; }
-    void reserve(std::size_t n) { core_set::reserve(n); }
+    void reserve(std::size_t n) { keyed::reserve(n); }
     // Removes the element `e` with `v == e`, keeping the order of the others,
     // and returns whether there was one. `v` may be that element itself.
     bool erase(const T& v) { return this->erase_key(v); }
@@ -357,7 +339,7 @@ public:
 template <class T>
 bool operator==(const KVTSet<T>& x, const KVTSet<T>& y)
 {
-    return x.count == y.count && x.keys_within(y);
+    return x.count == y.count && x.is_subset_of(y);
 }
 template <class T>
 bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
@@ -367,12 +349,12 @@ bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
 template <class T>
 bool operator<=(const KVTSet<T>& x, const KVTSet<T>& y)
 {
-    return x.count <= y.count && x.keys_within(y);
+    return x.count <= y.count && x.is_subset_of(y);
 }
 template <class T>
 bool operator<(const KVTSet<T>& x, const KVTSet<T>& y)
 {
-    return x.count < y.count && x.keys_within(y);
+    return x.count < y.count && x.is_subset_of(y);
 }
 template <class T>
 KVTSet<T> operator*(const KVTSet<T>& x, const KVTSet<T>& y)

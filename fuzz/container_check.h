@@ -177,6 +177,7 @@ public:
             node_model(Model::of(Model::counted), Model::of(Model::list), Model::of_text("")));
         init(pool<IndexSet>(), "IndexSet", Model::of(Model::set));
         init(pool<CharSet>(), "CharSet", Model::of(Model::set));
+        init(pool<SetMap>(), "SetMap", Model::of(Model::map));
     }
 
     std::string run()
@@ -185,13 +186,17 @@ public:
             step_offset_ = in_.offset();
             const unsigned family = in_.next();
             const unsigned op = in_.next();
-            if (family % 14 == 13) {
+            if (family < engine_families && family % 14 == 13) {
                 // The next step's copies of elements: up to `op % 12` succeed, then one fails.
                 Counted::copies_left = static_cast<int>(op % 12);
                 continue;
             }
             try {
-                step(family % 14, op);
+                if (family >= engine_families) {
+                    engine_step(family - engine_families, op);
+                } else {
+                    step(family % 14, op);
+                }
             } catch (const CopyFailure&) {
                 // The step is abandoned: whatever it had begun on must be as it was.
                 what_ += ", with a copy that failed";
@@ -1002,6 +1007,349 @@ private:
         verify(target, tm, slot);
     }
 
+    // The family bytes from this one on pick the steps of the hash index:
+    // large sets of hashable and unhashable elements, and a map.
+    static constexpr unsigned engine_families = 252;
+
+    void engine_step(unsigned family, unsigned op)
+    {
+        switch (family) {
+        case 0: engine_set_step<IndexSet>(op); break;
+        case 1: engine_set_step<CountedSet>(op); break;
+        case 2: engine_set_step<CharSet>(op); break;
+        default: map_step(op); break;
+        }
+    }
+
+    // An element from a byte, over the byte's whole range, so that sets grow
+    // past the size at which they keep an index.
+    static int engine_element(Tag<int> /*unused*/, unsigned b) { return static_cast<int>(b); }
+    static Counted engine_element(Tag<Counted> /*unused*/, unsigned b)
+    {
+        return Counted(static_cast<int>(b));
+    }
+    static KVT_char engine_element(Tag<KVT_char> /*unused*/, unsigned b)
+    {
+        return KVT_char(static_cast<char>(b));
+    }
+    static Model engine_model(Tag<int> /*unused*/, unsigned b)
+    {
+        return Model::of(Model::number, static_cast<int>(b));
+    }
+    static Model engine_model(Tag<Counted> /*unused*/, unsigned b)
+    {
+        return Model::of(Model::counted, static_cast<int>(b));
+    }
+    static Model engine_model(Tag<KVT_char> /*unused*/, unsigned b)
+    {
+        return Model::of(Model::character, static_cast<int>(b));
+    }
+
+    // The node at position `k` of a set's chain.
+    static core_sn* chain_node(const core_set& s, std::size_t k)
+    {
+        core_sn* n = s.first;
+        for (; k > 0; --k) {
+            n = n->next;
+        }
+        return n;
+    }
+
+    // Erase, reserve, and hand edits announced through chain_changed(), on
+    // sets whose elements span a byte: an element changed in place, a node
+    // replaced by relinking, the first node released and a new one linked
+    // first (perhaps at the same address), a node unlinked by hand.
+    template <class S>
+    void engine_set_step(unsigned op)
+    {
+        using E = typename S::value_type;
+        using Node = KVTSetNode<E>;
+        Pool<S>& p = pool<S>();
+        const int a = static_cast<int>(in_.next() % slots);
+        S& target = p.real[static_cast<std::size_t>(a)];
+        Model& tm = p.model[static_cast<std::size_t>(a)];
+        const std::string slot = std::string(p.name) + " " + std::to_string(a);
+        const std::size_t size = tm.items.size();
+        switch (op % 9) {
+        case 0:
+        case 2: {
+            const bool adding = op % 9 == 0;
+            const unsigned base = in_.next();
+            const unsigned n = in_.next() % 33;
+            const unsigned stride = 1 + in_.next() % 7;
+            what_ = slot + (adding ? " insert a run of " : " erase a run of ") + std::to_string(n);
+            for (unsigned i = 0; i < n; ++i) {
+                const unsigned b = (base + i * stride) % 256;
+                const Model em = engine_model(Tag<E>{}, b);
+                const E e = engine_element(Tag<E>{}, b);
+                if (adding) {
+                    Model r = tm;
+                    insert(r, em);
+                    if (weight(r) > max_weight) {
+                        break;
+                    }
+                    target.insert(e);
+                    tm = std::move(r);
+                } else {
+                    const bool want = has(tm, em);
+                    expect(target.erase(e) == want, text_of(e) + (want ? " was not erased" : " was erased"));
+                    erase(tm, em);
+                }
+            }
+            break;
+        }
+        case 1: {
+            const unsigned b = in_.next();
+            const Model em = engine_model(Tag<E>{}, b);
+            const E e = engine_element(Tag<E>{}, b);
+            what_ = slot + ".erase(" + text_of(e) + ")";
+            const bool want = has(tm, em);
+            expect(target.erase(e) == want, want ? "a present element was not erased" : "an absent one was");
+            erase(tm, em);
+            break;
+        }
+        case 3: {
+            const std::size_t n = 4 * std::size_t{in_.next()};
+            what_ = slot + ".reserve(" + std::to_string(n) + ")";
+            target.reserve(n);
+            break;
+        }
+        case 4:
+        case 5:
+        case 6: {
+            const std::size_t k = size == 0 ? 0 : in_.next() % size;
+            const unsigned b = in_.next();
+            const Model em = engine_model(Tag<E>{}, b);
+            if (size == 0 || has(tm, em)) {
+                break;
+            }
+            const E e = engine_element(Tag<E>{}, b);
+            if (op % 9 == 4) {
+                what_ = slot + " element " + std::to_string(k) + " changed in place to " + text_of(e);
+                static_cast<Node*>(chain_node(target, k))->hd = e;
+                target.chain_changed();
+                tm.items[k] = em;
+            } else if (op % 9 == 5) {
+                what_ = slot + " node " + std::to_string(k) + " replaced by a node of " + text_of(e);
+                core_sn* fresh = new Node(e);
+                core_sn* old = chain_node(target, k);
+                fresh->next = old->next;
+                if (k == 0) {
+                    target.first = fresh;
+                } else {
+                    chain_node(target, k - 1)->next = fresh;
+                }
+                old->next = nullptr;
+                old->del();
+                target.chain_changed();
+                tm.items[k] = em;
+            } else {
+                what_ = slot + " first node released, a node of " + text_of(e) + " linked first";
+                core_sn* old = target.first;
+                target.first = old->next;
+                old->next = nullptr;
+                old->del();
+                core_sn* fresh = nullptr;
+                try {
+                    fresh = new Node(e);
+                } catch (...) {
+                    --target.count;
+                    target.chain_changed();
+                    tm.items.erase(tm.items.begin());
+                    throw;
+                }
+                fresh->next = target.first;
+                target.first = fresh;
+                target.chain_changed();
+                tm.items[0] = em;
+            }
+            break;
+        }
+        case 7: {
+            const unsigned b = in_.next();
+            const Model em = engine_model(Tag<E>{}, b);
+            const E e = engine_element(Tag<E>{}, b);
+            what_ = slot + " membership of " + text_of(e) + ", in a copy too";
+            const bool want = has(tm, em);
+            Node probe(e);
+            expect(target.contains(e) == want && target[&probe] == want,
+                text_of(e) + (want ? " is not found" : " is found"));
+            const S copy(target);
+            expect(copy.contains(e) == want && copy[&probe] == want,
+                text_of(e) + (want ? " is not found in a copy" : " is found in a copy"));
+            verify(copy, tm, "the copy");
+            break;
+        }
+        default: {
+            if (size == 0) {
+                break;
+            }
+            const std::size_t k = in_.next() % size;
+            what_ = slot + " node " + std::to_string(k) + " unlinked by hand";
+            core_sn* old = chain_node(target, k);
+            if (k == 0) {
+                target.first = old->next;
+            } else {
+                chain_node(target, k - 1)->next = old->next;
+            }
+            --target.count;
+            old->next = nullptr;
+            old->del();
+            target.chain_changed();
+            tm.items.erase(tm.items.begin() + static_cast<std::ptrdiff_t>(k));
+            break;
+        }
+        }
+        verify(target, tm, slot);
+    }
+
+    // The operations of a map from keys below 64 to sets: put, erase, at()
+    // changing a value in place, look-ups, erase_if, reserve, copies, dom and rng.
+    void map_step(unsigned op)
+    {
+        Pool<SetMap>& p = pool<SetMap>();
+        const int a = static_cast<int>(in_.next() % slots);
+        SetMap& target = p.real[static_cast<std::size_t>(a)];
+        Model& tm = p.model[static_cast<std::size_t>(a)];
+        const std::string slot = "SetMap " + std::to_string(a);
+        const int k = static_cast<int>(in_.next() % 64);
+        Model* pair = pair_of(tm, k);
+        switch (op % 10) {
+        case 0: {
+            what_ = slot + ".put(" + std::to_string(k) + ", x)";
+            const Ref<CountedSet> x = locate<CountedSet>();
+            Model r = tm;
+            put(r, k, *x.model);
+            if (weight(r) > max_weight) {
+                break;
+            }
+            target.put(k, *x.real);
+            tm = std::move(r);
+            break;
+        }
+        case 1: {
+            const unsigned n = in_.next() % 33;
+            const unsigned stride = 1 + in_.next() % 7;
+            what_ = slot + " put a run of " + std::to_string(n);
+            for (unsigned i = 0; i < n; ++i) {
+                const int key = static_cast<int>((static_cast<unsigned>(k) + i * stride) % 64);
+                const Counted c(static_cast<int>(i % 8));
+                Model r = tm;
+                put(r, key, Model::of_parts(Model::set, {Model::of(Model::counted, c.v)}));
+                if (weight(r) > max_weight) {
+                    break;
+                }
+                target.put(key, CountedSet{c});
+                tm = std::move(r);
+            }
+            break;
+        }
+        case 2: {
+            what_ = slot + ".erase(" + std::to_string(k) + ")";
+            const bool want = pair != nullptr;
+            expect(target.erase(k) == want, want ? "a present key was not erased" : "an absent key was");
+            if (want) {
+                tm.items.erase(tm.items.begin() + (pair - tm.items.data()));
+            }
+            break;
+        }
+        case 3:
+        case 4: {
+            if (pair == nullptr) {
+                break; // fatal
+            }
+            const CountedSet* place = &target.find(k)->second;
+            CountedSet& v = target.at(k);
+            expect(&v == place, "at() does not give the value in place");
+            if (op % 10 == 3) {
+                const Counted c(static_cast<int>(in_.next() % 8));
+                what_ = slot + ".at(" + std::to_string(k) + ").insert(" + text_of(c) + ")";
+                Model r = pair->items[1];
+                insert(r, Model::of(Model::counted, c.v));
+                if (weight(tm) + 2 > max_weight) {
+                    break;
+                }
+                v.insert(c);
+                pair->items[1] = std::move(r);
+            } else {
+                what_ = slot + ".at(" + std::to_string(k) + ") = x";
+                const Ref<CountedSet> x = locate<CountedSet>();
+                if (weight(tm) + weight(*x.model) > max_weight) {
+                    break;
+                }
+                Model r = *x.model;
+                v = *x.real;
+                pair->items[1] = std::move(r);
+            }
+            break;
+        }
+        case 5: {
+            what_ = slot + " look-ups of " + std::to_string(k);
+            const SetMap& view = target;
+            const bool want = pair != nullptr;
+            expect(view.contains(k) == want && (view.find(k) == view.end()) != want,
+                std::to_string(k) + (want ? " is not found" : " is found"));
+            if (want) {
+                expect(matches(view[k], pair->items[1]) && &view.at(k) == &view[k],
+                    "the value of " + std::to_string(k) + " is " + KVT_to_string(view[k]));
+            }
+            break;
+        }
+        case 6: {
+            const int mod = 1 + static_cast<int>(in_.next() % 5);
+            const int rem = static_cast<int>(in_.next()) % mod;
+            what_ = slot + ".erase_if(key % " + std::to_string(mod) + " == " + std::to_string(rem) + ")";
+            Model r = Model::of(Model::map);
+            for (const Model& q : tm.items) {
+                if (q.items[0].v % mod != rem) {
+                    r.items.push_back(q);
+                }
+            }
+            const int went
+                = target.erase_if([mod, rem](const SetMap::value_type& q) { return q.first % mod == rem; });
+            expect(went == static_cast<int>(tm.items.size() - r.items.size()),
+                "erase_if counted " + std::to_string(went));
+            tm = std::move(r);
+            break;
+        }
+        case 7: {
+            const std::size_t n = 4 * std::size_t{in_.next()};
+            what_ = slot + ".reserve(" + std::to_string(n) + ")";
+            target.reserve(n);
+            break;
+        }
+        case 8: {
+            const std::size_t b = in_.next() % slots;
+            what_ = slot + " = SetMap " + std::to_string(b) + ", looked up in a copy";
+            const SetMap copy(p.real[b]);
+            expect(copy.contains(k) == (pair_of(p.model[b], k) != nullptr), "the copy's look-up");
+            Model r = p.model[b];
+            target = p.real[b];
+            tm = std::move(r);
+            break;
+        }
+        default: {
+            what_ = slot + " dom, rng, ==";
+            Model d = Model::of(Model::set);
+            Model values = Model::of(Model::set);
+            for (const Model& q : tm.items) {
+                d.items.push_back(q.items[0]);
+                if (!has(values, q.items[1])) {
+                    values.items.push_back(q.items[1]);
+                }
+            }
+            verify(dom(target), d, "dom");
+            verify(rng(target), values, "rng");
+            const std::size_t b = in_.next() % slots;
+            const bool want = same(tm, p.model[b]);
+            expect((target == p.real[b]) == want && (target != p.real[b]) != want,
+                "comparison with SetMap " + std::to_string(b));
+            break;
+        }
+        }
+        verify(target, tm, slot);
+    }
+
     // The quantifiers, the choice and the comprehension over `t`, with the
     // predicate of `CharClass` in both forms.
     void check_text_walks(const KVT_string& t, bool by_function)
@@ -1250,7 +1598,7 @@ private:
     Bytes in_;
     std::tuple<Pool<CountedList>, Pool<CountedSet>, Pool<KVT_string>, Pool<ListList>, Pool<ListSet>,
         Pool<SetList>, Pool<RecList>, Pool<TreeList>, Pool<BoxSet>, Pool<NodeList>, Pool<Node>,
-        Pool<IndexSet>, Pool<CharSet>>
+        Pool<IndexSet>, Pool<CharSet>, Pool<SetMap>>
         pools_;
     std::size_t steps_ = 0;
     std::size_t step_offset_ = 0;

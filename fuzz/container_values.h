@@ -75,6 +75,8 @@ using Rec = KVTProduct3<Counted, CountedList, KVT_string, rec_name>;
 using RecList = KVTList<Rec>;
 using IndexSet = KVTSet<int>;
 using CharSet = KVTSet<KVT_char>;
+// A map whose values are sets, so that a value can be changed in place.
+using SetMap = KVTMap<int, CountedSet>;
 
 // A value holding a list or set of values of its own kind beside a tag: a
 // value can hold the list or set it is assigned from. Its text form is its
@@ -107,10 +109,11 @@ using NodeList = KVTList<Node>;
 // What a value of any of the fuzzed types holds, written with the standard
 // library alone. A list's or set's elements, in enumeration order, are in
 // `items`; so are a record's three fields, and a tree's or box's tag and its
-// list or set of children. A set's model keeps the set's order and never holds
-// two equal elements.
+// list or set of children; and a map's pairs, each a key and a value. A set's
+// model keeps the set's order and never holds two equal elements; a map's
+// never holds two pairs of one key.
 struct Model {
-    enum Kind : unsigned char { counted, number, character, list, set, text, record, holder };
+    enum Kind : unsigned char { counted, number, character, list, set, text, record, holder, map, pair };
     Kind kind = list;
     int v = 0; // counted, number, character (as unsigned char)
     std::string s; // the characters of a text; the constructor name of a record; a holder's letter
@@ -164,6 +167,13 @@ inline bool same(const Model& a, const Model& b)
     case Model::character: return a.v == b.v;
     case Model::text: return a.s == b.s;
     case Model::set: return a.items.size() == b.items.size() && subset(a, b);
+    case Model::map:
+        return a.items.size() == b.items.size()
+            && std::all_of(a.items.begin(), a.items.end(), [&b](const Model& p) {
+                   return std::any_of(b.items.begin(), b.items.end(), [&p](const Model& q) {
+                       return same(p.items[0], q.items[0]) && same(p.items[1], q.items[1]);
+                   });
+               });
     default: break;
     }
     if (a.items.size() != b.items.size()) {
@@ -206,6 +216,12 @@ inline void append_form(std::string& out, const Model& m)
     case Model::holder:
         out += m.s;
         append_form(out, m.items[0]);
+        append_form(out, m.items[1]);
+        break;
+    case Model::map: append_items(out, m, "[", "]"); break;
+    case Model::pair:
+        append_form(out, m.items[0]);
+        out += "+>";
         append_form(out, m.items[1]);
         break;
     }
@@ -337,6 +353,41 @@ inline Model set_union(const Model& x, const Model& y)
     return r;
 }
 
+// Removes the element equal to `e` from the set model, keeping the order of
+// the others; whether there was one.
+inline bool erase(Model& s, const Model& e)
+{
+    for (auto it = s.items.begin(); it != s.items.end(); ++it) {
+        if (same(*it, e)) {
+            s.items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The map operations on models: the pair of a key, or null; `put` replaces
+// the value where the pair stands or puts a new pair first.
+// cppcheck-suppress constParameter ; the pair is handed out to be changed
+inline Model* pair_of(Model& m, int key)
+{
+    for (Model& p : m.items) {
+        if (p.items[0].v == key) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+inline void put(Model& m, int key, const Model& value)
+{
+    if (Model* p = pair_of(m, key)) {
+        p->items[1] = value;
+        return;
+    }
+    m.items.insert(m.items.begin(), Model::of_parts(Model::pair, {Model::of(Model::number, key), value}));
+}
+
 // Whether a real value holds what its model says, element by element in
 // enumeration order, walking the value through its iterators.
 inline bool matches(int x, const Model& m) { return m.kind == Model::number && m.v == x; }
@@ -354,6 +405,8 @@ template <class T1, class T2, class T3, KVT_cons_fun F>
 bool matches(const KVTProduct3<T1, T2, T3, F>& r, const Model& m);
 template <template <class> class Chain, char Letter>
 bool matches(const Holder<Chain, Letter>& h, const Model& m);
+template <class K, class V>
+bool matches(const KVTMap<K, V>& map, const Model& m);
 
 template <class Range>
 bool matches_items(const Range& r, const Model& m)
@@ -393,6 +446,22 @@ bool matches(const Holder<Chain, Letter>& h, const Model& m)
 {
     return m.kind == Model::holder && m.s == std::string(1, Letter) && matches(h.tag, m.items[0])
         && matches(h.children, m.items[1]);
+}
+
+template <class K, class V>
+bool matches(const KVTMap<K, V>& map, const Model& m)
+{
+    if (m.kind != Model::map || map.size() != m.items.size()) {
+        return false;
+    }
+    std::size_t i = 0;
+    for (const auto& [k, v] : map) {
+        if (!matches(k, m.items[i].items[0]) || !matches(v, m.items[i].items[1])) {
+            return false;
+        }
+        ++i;
+    }
+    return i == m.items.size();
 }
 
 } // namespace kvt_fuzz

@@ -198,6 +198,136 @@ TEST(MapDeathTest, AKeyOutsideTheDomainIsFatal)
     EXPECT_FATAL_OUTPUT(static_cast<void>(lists[text("y")]), "Map [\"x\"+><.1.>] applied to non-key \"y\"\n");
 }
 
+// What indexing gives: a value in place to change, a const view to read, and
+// a copy of the value from a map about to go away.
+static_assert(std::is_same_v<decltype(std::declval<IntMap&>().at(1)), int&>);
+static_assert(std::is_same_v<decltype(std::declval<const IntMap&>().at(1)), const int&>);
+static_assert(std::is_same_v<decltype(std::declval<const IntMap&>()[1]), const int&>);
+static_assert(!std::is_assignable_v<decltype(std::declval<const IntMap&>()[1]), int>);
+static_assert(std::is_same_v<decltype(std::declval<IntMap>()[1]), int>);
+static_assert(std::is_same_v<decltype(std::declval<IntMap&&>()[1]), int>);
+static_assert(std::is_same_v<decltype(std::declval<const IntMap&>().size()), std::size_t>);
+
+TEST_F(MapTest, AtChangesTheValueInPlace)
+{
+    using SetMap = KVTMap<int, KVTSet<int>>;
+    for (int n : {3, 16, 40}) {
+        SetMap m;
+        for (int k = 0; k < n; ++k) {
+            m.put(k, KVTSet<int>{k});
+        }
+        for (int k = 0; k < n; ++k) {
+            const KVTSet<int>* place = &m.find(k)->second;
+            KVTSet<int>& v = m.at(k);
+            EXPECT_EQ(&v, place) << k;
+            v.insert(100 + k);
+            m.at(k).insert(200 + k);
+        }
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(values(m[k]), (Ints{200 + k, 100 + k, k})) << k << " of " << n;
+        }
+        const SetMap& view = m;
+        EXPECT_EQ(&view.at(n - 1), &view[n - 1]);
+        EXPECT_EQ(m.size(), static_cast<std::size_t>(n));
+    }
+    CountedMap c = counted_map({1, 2, 3});
+    Counted::reset();
+    c.at(Counted(2)) = Counted(7);
+    c.at(Counted(3)).v = 8;
+    EXPECT_EQ(Counted::copies, 1);
+    EXPECT_EQ(form(c), "[#3+>#8,#2+>#7,#1+>#10]");
+    const auto made = [] { return counted_map({4, 5}); };
+    EXPECT_EQ(made()[Counted(5)].v, 50);
+}
+
+TEST(MapDeathTest, AtOfAKeyOutsideTheDomainIsFatalAsIndexingIs)
+{
+    IntMap one{{1, 10}};
+    const IntMap& view = one;
+    EXPECT_FATAL_OUTPUT(static_cast<void>(one.at(2)), "Map [1+>10] applied to non-key 2\n");
+    EXPECT_FATAL_OUTPUT(static_cast<void>(view.at(2)), "Map [1+>10] applied to non-key 2\n");
+    IntMap none;
+    EXPECT_FATAL_OUTPUT(static_cast<void>(none.at(0)), "Map [] applied to non-key 0\n");
+    // An indexed map: at() and indexing say the same.
+    IntMap large;
+    for (int k = 0; k < 20; ++k) {
+        large.put(k, -k);
+    }
+    const FatalOutcome by_at = run_fatal([&] { static_cast<void>(large.at(20)); });
+    const FatalOutcome by_index = run_fatal([&] { static_cast<void>(view[5]); });
+    EXPECT_TRUE(by_at.aborted) << by_at.describe();
+    EXPECT_EQ(by_at.out, "Map " + KVT_to_string(large) + " applied to non-key 20\n");
+    EXPECT_EQ(by_at.err, "");
+    const FatalOutcome same_by_index
+        = run_fatal([&] { static_cast<void>(static_cast<const IntMap&>(large)[20]); });
+    EXPECT_EQ(same_by_index.out, by_at.out);
+    EXPECT_TRUE(by_index.aborted);
+    EXPECT_EQ(by_index.out, "Map [1+>10] applied to non-key 5\n");
+}
+
+TEST_F(MapTest, EraseIfRemovesInOneWalkAndCountsWhatWent)
+{
+    for (int n : {0, 1, 5, 16, 40}) {
+        IntMap m;
+        Ints kept;
+        for (int k = 0; k < n; ++k) {
+            m.put(k, 10 * k);
+        }
+        for (int k = n - 1; k >= 0; --k) {
+            if (k % 3 != 0) {
+                kept.push_back(k);
+            }
+        }
+        int calls = 0;
+        const int went = m.erase_if([&calls](const std::pair<const int, int>& p) {
+            ++calls;
+            return p.first % 3 == 0;
+        });
+        EXPECT_EQ(went, (n + 2) / 3) << n;
+        EXPECT_EQ(calls, n) << n;
+        EXPECT_EQ(values<int>(dom(m)), kept) << n;
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(m.contains(k), k % 3 != 0) << k << " of " << n;
+        }
+        EXPECT_EQ(m.erase_if([](const std::pair<const int, int>&) { return false; }), 0);
+        EXPECT_EQ(
+            m.erase_if([](const std::pair<const int, int>&) { return true; }), static_cast<int>(kept.size()));
+        EXPECT_TRUE(m.empty());
+    }
+}
+
+// The set core sees a map's pairs as its nodes: two are equal when their
+// keys are, whatever their values, at every size.
+TEST_F(MapTest, TheCoreTellsPairsApartByKeyAlone)
+{
+    using Node = KVTMapNode<int, int>;
+    for (int n : {4, 16, 100}) {
+        core_set s;
+        for (int k = 0; k < n; ++k) {
+            s.insert(new Node(k, 10 * k));
+        }
+        s.insert(new Node(n / 2, -1));
+        s.insert(new Node(0, -2));
+        EXPECT_EQ(s.count, n) << n;
+        Node probe(n / 2, 12345);
+        EXPECT_TRUE(s[&probe]) << n;
+        Node absent(n, 0);
+        EXPECT_FALSE(s[&absent]) << n;
+        for (const core_sn* p = s.first; p != nullptr; p = p->next) {
+            const auto& pair = static_cast<const Node*>(p)->hd;
+            EXPECT_EQ(pair.second, 10 * pair.first) << "a pair put later replaced the first one";
+        }
+        core_set other;
+        for (int k = n - 1; k >= 0; --k) {
+            other.insert(new Node(k, k));
+        }
+        EXPECT_TRUE(s == &other) << n;
+        core_set* both = s + &other;
+        EXPECT_EQ(both->count, n) << n;
+        delete both;
+    }
+}
+
 TEST_F(MapTest, PutReplacingAValueMakesNoNodeAndKeepsItsPlace)
 {
     CountedMap m = counted_map({1, 2, 3});
@@ -430,9 +560,16 @@ TEST_F(MapTest, OrderComparesThePairsInKeyOrder)
         // Key order, not enumeration order: {2+>0, 1+>5} against {1+>6}.
         {IntMap{{1, 5}, {2, 0}}, IntMap{{1, 6}}, true},
         {IntMap{{1, 1}, {2, 2}}, IntMap{{2, 2}, {1, 1}}, false},
+        {IntMap{{1, 1}}, IntMap{{2, 0}}, true},
+        {IntMap{{1, 2}}, IntMap{{1, 1}}, false},
+        {IntMap{{2, 0}}, IntMap{{1, 1}}, false},
+        {IntMap{{1, 1}, {2, 2}}, IntMap{{1, 1}}, false},
+        {IntMap{{1, 1}, {3, 0}}, IntMap{{1, 1}, {2, 9}}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a < c.b, c.less) << KVT_to_string(c.a) << " < " << KVT_to_string(c.b);
+        // A total order: of two different maps, exactly one comes first.
+        EXPECT_EQ(c.b < c.a, !c.less && c.a != c.b) << KVT_to_string(c.b) << " < " << KVT_to_string(c.a);
     }
     const std::set<IntMap> s{IntMap{{2, 2}, {1, 1}}, IntMap{{1, 1}, {2, 2}}, IntMap()};
     EXPECT_EQ(s.size(), 2U);

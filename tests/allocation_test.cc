@@ -528,6 +528,7 @@ TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
     EXPECT_EQ(heap::allocations - made, 100000) << "a copy makes its index only when searched";
     EXPECT_TRUE(c.contains(7));
     ASSERT_EQ(c.count, s.count);
+    ASSERT_TRUE(c.contains(7));
     const double per_element = static_cast<double>(heap::bytes - before) / 100000.0;
     EXPECT_EQ(heap::allocations - made, 100001) << "one allocation per node and one for the index";
     EXPECT_LE(per_element, 48.0);

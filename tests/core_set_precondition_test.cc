@@ -82,6 +82,55 @@ TEST(SetPreconditionDeathTest, EachBrokenPreconditionStopsWithItsMessage)
     });
 }
 
+// A set of 0 to 99, indexed, whose chain `edit` changes by hand without
+// announcing it; then look-ups and insertions of present elements, as many as
+// it takes a check spread over the operations to notice the edit.
+void edit_unannounced(void (*edit)(KVTSet<int>&))
+{
+    KVTSet<int> s;
+    for (int i = 0; i < 100; ++i) {
+        s.insert(i);
+    }
+    static_cast<void>(s.contains(5));
+    edit(s);
+    for (int i = 0; i < 1000000; ++i) {
+        static_cast<void>(s.contains(i % 300));
+        s.insert(i % 100);
+    }
+}
+
+TEST(SetPreconditionDeathTest, AnUnannouncedHandEditStops)
+{
+    expect_each_stops_with_its_message({
+        {"an element changed in place",
+            [] {
+                edit_unannounced(
+                    [](KVTSet<int>& s) { static_cast<KVTSetNode<int>*>(s.first->next)->hd = 1000; });
+            },
+            "chain_changed"},
+        {"a node unlinked from the middle, kept alive",
+            [] {
+                edit_unannounced([](KVTSet<int>& s) {
+                    static core_sn* kept = nullptr;
+                    kept = s.first->next->next;
+                    s.first->next->next = kept->next;
+                    --s.count;
+                });
+            },
+            "chain_changed"},
+        {"a node linked first",
+            [] {
+                edit_unannounced([](KVTSet<int>& s) {
+                    core_sn* n = new KVTSetNode<int>(500);
+                    n->next = s.first;
+                    s.first = n;
+                    ++s.count;
+                });
+            },
+            "chain_changed"},
+    });
+}
+
 // The same operations with their preconditions met do not stop.
 TEST(SetPreconditions, OperationsWithTheirPreconditionsMetGoOn)
 {

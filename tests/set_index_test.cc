@@ -331,8 +331,6 @@ TEST(SetIndexDifferential, RandomOperationsGiveTheSameResultsAndOrder)
     }
 }
 
-// A chain changed by hand, behind the set's back, is searched linearly until
-// the set's next change rebuilds the index.
 // Hand edits through the public fields, each announced by chain_changed():
 // every answer afterwards describes the chain as it is.
 TEST(SetIndex, AnAnnouncedHandEditIsSeen)
