@@ -11,12 +11,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/goals_table.h"
 #include "bench/live_heap.h"
+#include "bench/process_harness.h"
 #include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
 
@@ -181,19 +184,18 @@ void misses(benchmark::State& state)
     probe_set<C, false>(state);
 }
 
-// The time that one timed erase loop may take; past it the loop stops, and its
+// The time that one timed erase loop may take: ten times the
+// --benchmark_min_time, from 0.05 s to 1 s. Past it the loop stops, and its
 // time per erase stands for the rest. The runtime's erase walks its chain
 // today, and half of 10^5 erases would take seconds.
-double erase_budget = 1.0;
+double budget_for(double min_time) { return std::clamp(10 * min_time, 0.05, 1.0); }
 
-// The share of the erases that each contender's last timed loop did, by
-// benchmark name ("erase<KVT>"): 1 unless the budget cut it short.
-std::map<std::string, double> erased_share;
+double erase_budget = budget_for(0.5);
 
 // Times `erase(c, victims[i])` for every victim, within erase_budget, and
 // gives the time for all of them.
 template <class Container, class Erase>
-double timed_erase(Container& c, const std::vector<int>& victims, Erase erase, double& share)
+double timed_erase(Container& c, const std::vector<int>& victims, Erase erase)
 {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
@@ -208,8 +210,7 @@ double timed_erase(Container& c, const std::vector<int>& victims, Erase erase, d
     }
     const double t = std::chrono::duration<double>(clock::now() - start).count();
     benchmark::DoNotOptimize(erased);
-    share = static_cast<double>(done) / static_cast<double>(victims.size());
-    return t / share;
+    return t * static_cast<double>(victims.size()) / static_cast<double>(done);
 }
 
 // Erasing half the elements of a set of n one by one, in an order of their
@@ -220,13 +221,10 @@ void erase(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const std::vector<int> v = values(0, n, seed_build);
     const std::vector<int> victims = values(0, n / 2, seed_probe);
-    double share = 1;
     for (auto _ : state) {
         typename C::Set s = build<C>(v);
-        state.SetIterationTime(timed_erase(
-            s, victims, [](auto& c, int x) { return C::erase(c, x); }, share));
+        state.SetIterationTime(timed_erase(s, victims, [](auto& c, int x) { return C::erase(c, x); }));
     }
-    erased_share[std::string("erase<") + C::kind + ">"] = share;
 }
 
 // A copy of a set of n, one look-up in it, and its release.
@@ -313,13 +311,10 @@ void map_erase(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const std::vector<int> k = values(0, n, seed_build);
     const std::vector<int> victims = values(0, n / 2, seed_probe);
-    double share = 1;
     for (auto _ : state) {
         typename C::Map m = build_map<C>(k);
-        state.SetIterationTime(timed_erase(
-            m, victims, [](auto& c, int x) { return C::erase(c, x); }, share));
+        state.SetIterationTime(timed_erase(m, victims, [](auto& c, int x) { return C::erase(c, x); }));
     }
-    erased_share[std::string("map_erase<") + C::kind + ">"] = share;
 }
 
 // 10^6 probes, every other one a member, on a set of n.
@@ -397,21 +392,18 @@ bench::RatioTable ratio_table()
         "n", 8, 8, "KVT", {{"boost", "boost"}, {"absl", "absl"}}};
 }
 
-// "12.3 ms" from microseconds; "-" for none.
-std::string ms(double us)
+// "12.345 ms" from seconds.
+std::string ms(double seconds)
 {
-    if (us <= 0) {
-        return "-";
-    }
     char cell[32];
-    std::snprintf(cell, sizeof cell, "%.3f ms", us / 1e3);
+    std::snprintf(cell, sizeof cell, "%.3f ms", seconds * 1e3);
     return cell;
 }
 
 struct TimeGoal {
     const char* measure;
     const char* op;
-    long long n;
+    int n;
     double goal;
 };
 
@@ -430,6 +422,51 @@ const TimeGoal time_goals[] = {
     {"100-element set, 10^6 probes", "small_probes", 100, 1.5},
 };
 
+const char* const kinds[] = {"KVT", "boost", "absl"};
+
+std::string name(const char* op, const char* kind, int n)
+{
+    return std::string(op) + "<" + kind + ">/" + std::to_string(n);
+}
+
+// The rounds' times of each goal's contenders, by benchmark name.
+using Rounds = std::map<std::string, std::vector<double>>;
+
+// "a" or "a - b" with two decimals: the median of the per-round figures and their range.
+std::string figure(const std::vector<double>& v)
+{
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "%.2f", bench::median(v));
+    std::string f = cell;
+    if (v.size() > 1) {
+        std::snprintf(cell, sizeof cell, " (%.2f - %.2f)", *lo, *hi);
+        f += cell;
+    }
+    return f;
+}
+
+// The per-round values of `f(round)` for the rounds in which every name of
+// `names` has a time.
+template <class F>
+std::vector<double> per_round(const Rounds& times, const std::vector<std::string>& names, F f)
+{
+    std::vector<double> r;
+    for (std::size_t i = 0;; ++i) {
+        std::vector<double> t;
+        for (const std::string& n : names) {
+            const auto at = times.find(n);
+            if (at == times.end() || i >= at->second.size()) {
+                return r;
+            }
+            t.push_back(at->second[i]);
+        }
+        if (std::all_of(t.begin(), t.end(), [](double x) { return x > 0; })) {
+            r.push_back(f(t));
+        }
+    }
+}
+
 void print_row(const std::string& measure, const std::string& n, const std::string& goal,
     const std::string& figure, const std::string& kvt, const std::string& boost, const std::string& absl,
     bool met)
@@ -438,33 +475,59 @@ void print_row(const std::string& measure, const std::string& n, const std::stri
         figure.c_str(), kvt.c_str(), boost.c_str(), absl.c_str(), met ? "met" : "missed");
 }
 
-void print_goals(const bench::RatioReporter& times)
+// The goals, each contender of each timed one in a process of its own
+// (bench::alternate_rounds), `rounds` rounds; each figure is the median of
+// the rounds' ratios of the runtime's time to the faster peer's of the same
+// round, the times the contenders' medians. Then the heap per element,
+// measured here, and the growth of the build.
+void print_goals(const std::string& self, int rounds)
 {
-    std::printf(
-        "\nGoals: KVTSet<int> and KVTMap<int,int> against the faster of boost::unordered_flat_set/_map "
-        "and absl::flat_hash_set/_map, one thread\n");
+    const double min_time = bench::child_min_time(0.1);
+    const double budget = budget_for(min_time);
+    std::vector<std::string> names;
+    for (const TimeGoal& g : time_goals) {
+        for (const char* k : kinds) {
+            names.push_back(name(g.op, k, g.n));
+        }
+    }
+    for (const char* k : kinds) {
+        names.push_back(name("build_set", k, n6));
+    }
+    const Rounds times = bench::alternate_rounds(self, names, rounds, min_time);
+    std::printf("\n");
+    bench::print_machine();
+    std::printf("Goals: KVTSet<int> and KVTMap<int,int> against the faster of boost::unordered_flat_set/_map "
+                "and absl::flat_hash_set/_map, one thread, each contender in a fresh process, median of %d "
+                "rounds (range)\n",
+        rounds);
     std::printf("| measure | n | goal | runtime / faster peer | runtime | boost | absl | |\n");
     std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
-    char cell[64];
+    char cell[96];
     for (const TimeGoal& g : time_goals) {
-        const double kvt = times.time_of(g.op, "KVT", g.n);
-        const double boost = times.time_of(g.op, "boost", g.n);
-        const double absl = times.time_of(g.op, "absl", g.n);
-        if (kvt <= 0 || boost <= 0 || absl <= 0) {
+        const std::vector<std::string> row
+            = {name(g.op, "KVT", g.n), name(g.op, "boost", g.n), name(g.op, "absl", g.n)};
+        const std::vector<double> ratios
+            = per_round(times, row, [](const std::vector<double>& t) { return t[0] / std::min(t[1], t[2]); });
+        std::snprintf(cell, sizeof cell, "<= %.1f", g.goal);
+        if (ratios.empty()) {
+            print_row(g.measure, std::to_string(g.n), cell, "failed", "", "", "", false);
             continue;
         }
-        const double ratio = kvt / std::min(boost, absl);
-        std::string runtime = ms(kvt);
-        const auto share = erased_share.find(std::string(g.op) + "<KVT>");
-        if (share != erased_share.end() && share->second < 1) {
-            std::snprintf(cell, sizeof cell, " (from the first %.1f %%)", share->second * 100);
-            runtime = "about " + runtime + cell;
+        std::string shown[3];
+        for (int k = 0; k < 3; ++k) {
+            shown[k] = ms(bench::median(per_round(times, {row[static_cast<std::size_t>(k)]},
+                [](const std::vector<double>& t) { return t[0]; })));
         }
-        std::snprintf(cell, sizeof cell, "%.2f", ratio);
-        const std::string figure = cell;
-        std::snprintf(cell, sizeof cell, "<= %.1f", g.goal);
-        print_row(
-            g.measure, std::to_string(g.n), cell, figure, runtime, ms(boost), ms(absl), ratio <= g.goal);
+        const double kvt
+            = bench::median(per_round(times, {row[0]}, [](const std::vector<double>& t) { return t[0]; }));
+        if (kvt > budget * 1.01 && (std::strcmp(g.op, "erase") == 0 || std::strcmp(g.op, "map_erase") == 0)) {
+            char note[64];
+            std::snprintf(note, sizeof note, " (at the rate of the first %.1f %%)", 100 * budget / kvt);
+            shown[0] = "about " + shown[0] + note;
+        }
+        const double median = bench::median(ratios);
+        print_row(g.measure, std::to_string(g.n), cell, figure(ratios), shown[0], shown[1], shown[2],
+            median <= g.goal);
     }
     for (const int n : {n5, n6}) {
         const Bytes kvt = bytes_per_element<Kvt>(n);
@@ -476,58 +539,44 @@ void print_goals(const bench::RatioReporter& times)
             return std::string(c);
         };
         std::snprintf(cell, sizeof cell, "%.1f", kvt.live);
-        const std::string figure = cell;
-        print_row("heap bytes per element of a set built by insert", std::to_string(n), "<= 48", figure,
+        print_row("heap bytes per element of a set built by insert", std::to_string(n), "<= 48", cell,
             bytes(kvt), bytes(boost), bytes(absl), kvt.live <= 48);
     }
-    const double t5 = times.time_of("build_set", "KVT", n5);
-    const double t6 = times.time_of("build_set", "KVT", n6);
-    if (t5 > 0 && t6 > 0) {
-        std::snprintf(cell, sizeof cell, "%.2f", t6 / t5);
-        const std::string figure = cell;
-        const auto growth = [&](const char* kind) {
-            const double a = times.time_of("build_set", kind, n5);
-            const double b = times.time_of("build_set", kind, n6);
-            char g[32];
-            std::snprintf(g, sizeof g, "%.2f", a > 0 && b > 0 ? b / a : 0.0);
-            return std::string(g);
-        };
-        print_row("set build growth t(10^6) / t(10^5)", "", "<= 16", figure, figure, growth("boost"),
-            growth("absl"), t6 / t5 <= 16);
+    std::string growth[3];
+    std::vector<double> kvt_growth;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<double> g
+            = per_round(times, {name("build_set", kinds[k], n5), name("build_set", kinds[k], n6)},
+                [](const std::vector<double>& t) { return t[1] / t[0]; });
+        growth[k] = g.empty() ? "failed" : figure(g);
+        if (k == 0) {
+            kvt_growth = g;
+        }
     }
+    print_row("set build growth t(10^6) / t(10^5)", "", "<= 16", growth[0], growth[0], growth[1], growth[2],
+        !kvt_growth.empty() && bench::median(kvt_growth) <= 16);
+    std::printf("Heap bytes: the usable size of the blocks that operator new handed out for the set and that "
+                "are live when it is built; malloc's own count (mallinfo2) adds its chunk headers.\n");
+    std::printf("An erase figure marked \"about\" is extrapolated from the first erases, cut short after "
+                "%.2f s; a chain walked from its start makes that up to a third too high.\n",
+        budget);
     std::fflush(stdout);
 }
 
 } // namespace
 
-// Every benchmark (or those a --benchmark_filter selects), the ratios to each
-// flat table, then the goals: each time against the faster flat table, the
-// heap per element, and the growth of the build. A given --benchmark_min_time
-// (a brief run) shortens the erase loops' budget to ten times that time.
+// The modes of bench::run_main: every benchmark (or those a
+// --benchmark_filter selects) and the ratios to each flat table, then the
+// goals; --goals the goals alone; --rounds=N their rounds. A given
+// --benchmark_min_time (a brief run) shortens the erase loops' budget to ten
+// times that time.
 int main(int argc, char** argv)
 {
-    bool console = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") {
-            console = false;
-        }
         if (arg.rfind("--benchmark_min_time=", 0) == 0) {
-            erase_budget = std::clamp(10 * std::stod(arg.substr(21)), 0.05, 1.0);
+            erase_budget = budget_for(std::stod(arg.substr(21)));
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    if (console) {
-        bench::RatioReporter reporter(bench::console_options(), ratio_table());
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        reporter.print_ratios();
-        print_goals(reporter);
-    } else {
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_main(argc, argv, ratio_table(), "", print_goals);
 }
