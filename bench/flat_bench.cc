@@ -52,7 +52,6 @@ std::vector<int> values(int from, int n, unsigned seed)
 
 // The runtime's set and map.
 struct Kvt {
-    static constexpr const char* kind = "KVT";
     using Set = KVTSet<int>;
     using Map = KVTMap<int, int>;
     static void insert(Set& s, int v) { s.insert(v); }
@@ -114,12 +113,8 @@ struct Flat {
     static bool erase(Map& m, int k) { return m.erase(k) != 0; }
 };
 
-struct Boost : Flat<boost::unordered_flat_set<int>, boost::unordered_flat_map<int, int>> {
-    static constexpr const char* kind = "boost";
-};
-struct Absl : Flat<absl::flat_hash_set<int>, absl::flat_hash_map<int, int>> {
-    static constexpr const char* kind = "absl";
-};
+using Boost = Flat<boost::unordered_flat_set<int>, boost::unordered_flat_map<int, int>>;
+using Absl = Flat<absl::flat_hash_set<int>, absl::flat_hash_map<int, int>>;
 
 template <class C>
 typename C::Set build(const std::vector<int>& v)
@@ -234,7 +229,8 @@ void copy(benchmark::State& state)
     const std::vector<int> v = values(0, static_cast<int>(state.range(0)), seed_build);
     const typename C::Set s = build<C>(v);
     for (auto _ : state) {
-        const typename C::Set c(s);
+        // The copy is what is measured.
+        const typename C::Set c(s); // NOLINT(performance-unnecessary-copy-initialization)
         benchmark::DoNotOptimize(C::has(c, v[v.size() / 2]));
     }
 }

@@ -41,7 +41,7 @@ struct KvtMap {
             found += m.contains(x) ? 1 : 0;
             found += m.contains(x ^ 0x40000000) ? 1 : 0;
         }
-        return found + m.size();
+        return found + static_cast<long>(m.size());
     }
 };
 
