@@ -136,6 +136,16 @@ typename C::Map build_map(const std::vector<int>& k)
     return m;
 }
 
+// Stops the benchmark with `what` when a contender's result is not what the
+// operation must give: a wrong answer is no figure.
+bool expect(benchmark::State& state, bool right, const char* what)
+{
+    if (!right) {
+        state.SkipWithError(what);
+    }
+    return right;
+}
+
 constexpr int seed_build = 1;
 constexpr int seed_probe = 2;
 constexpr int seed_other = 3;
@@ -147,7 +157,9 @@ void build_set(benchmark::State& state)
     const std::vector<int> v = values(0, static_cast<int>(state.range(0)), seed_build);
     for (auto _ : state) {
         const typename C::Set s = build<C>(v);
-        benchmark::DoNotOptimize(C::has(s, v[0]));
+        if (!expect(state, s.size() == v.size(), "the set has the wrong size")) {
+            break;
+        }
     }
 }
 
@@ -164,6 +176,9 @@ void probe_set(benchmark::State& state)
             found += C::has(s, p) ? 1 : 0;
         }
         benchmark::DoNotOptimize(found);
+        if (!expect(state, found == (Present ? n : 0), "a look-up gave the wrong answer")) {
+            break;
+        }
     }
 }
 
@@ -188,9 +203,9 @@ double budget_for(double min_time) { return std::clamp(10 * min_time, 0.05, 1.0)
 double erase_budget = budget_for(0.5);
 
 // Times `erase(c, victims[i])` for every victim, within erase_budget, and
-// gives the time for all of them.
+// gives the time for all of them; every victim is in `c`.
 template <class Container, class Erase>
-double timed_erase(Container& c, const std::vector<int>& victims, Erase erase)
+double timed_erase(benchmark::State& state, Container& c, const std::vector<int>& victims, Erase erase)
 {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
@@ -204,7 +219,7 @@ double timed_erase(Container& c, const std::vector<int>& victims, Erase erase)
         }
     }
     const double t = std::chrono::duration<double>(clock::now() - start).count();
-    benchmark::DoNotOptimize(erased);
+    expect(state, static_cast<std::size_t>(erased) == done, "an erase did not find its element");
     return t * static_cast<double>(victims.size()) / static_cast<double>(done);
 }
 
@@ -218,7 +233,7 @@ void erase(benchmark::State& state)
     const std::vector<int> victims = values(0, n / 2, seed_probe);
     for (auto _ : state) {
         typename C::Set s = build<C>(v);
-        state.SetIterationTime(timed_erase(s, victims, [](auto& c, int x) { return C::erase(c, x); }));
+        state.SetIterationTime(timed_erase(state, s, victims, [](auto& c, int x) { return C::erase(c, x); }));
     }
 }
 
@@ -231,33 +246,40 @@ void copy(benchmark::State& state)
     for (auto _ : state) {
         // The copy is what is measured.
         const typename C::Set c(s); // NOLINT(performance-unnecessary-copy-initialization)
-        benchmark::DoNotOptimize(C::has(c, v[v.size() / 2]));
+        if (!expect(state, C::has(c, v[v.size() / 2]), "the copy lacks an element")) {
+            break;
+        }
     }
 }
 
 // Two sets of n sharing half their elements.
-template <class C, class Op>
-void algebra(benchmark::State& state, Op op)
+// The result has `size(n)` elements.
+template <class C, class Op, class Size>
+void algebra(benchmark::State& state, Op op, Size size)
 {
     const int n = static_cast<int>(state.range(0));
     const typename C::Set x = build<C>(values(0, n, seed_build));
     const typename C::Set y = build<C>(values(n / 2, n, seed_other));
     for (auto _ : state) {
         const typename C::Set r = op(x, y);
-        benchmark::DoNotOptimize(C::has(r, 0));
+        if (!expect(state, r.size() == size(n), "the result has the wrong size")) {
+            break;
+        }
     }
 }
 
 template <class C>
 void union_(benchmark::State& state)
 {
-    algebra<C>(state, C::unite);
+    algebra<C>(
+        state, C::unite, [](int n) { return static_cast<std::size_t>(n) + static_cast<std::size_t>(n / 2); });
 }
 
 template <class C>
 void intersection(benchmark::State& state)
 {
-    algebra<C>(state, C::meet);
+    algebra<C>(
+        state, C::meet, [](int n) { return static_cast<std::size_t>(n) - static_cast<std::size_t>(n / 2); });
 }
 
 // `==` of two equal sets of n, built in different orders.
@@ -268,7 +290,9 @@ void equal(benchmark::State& state)
     const typename C::Set x = build<C>(values(0, n, seed_build));
     const typename C::Set y = build<C>(values(0, n, seed_other));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(C::equal(x, y));
+        if (!expect(state, C::equal(x, y), "equal sets compared unequal")) {
+            break;
+        }
     }
 }
 
@@ -279,7 +303,9 @@ void put(benchmark::State& state)
     const std::vector<int> k = values(0, static_cast<int>(state.range(0)), seed_build);
     for (auto _ : state) {
         const typename C::Map m = build_map<C>(k);
-        benchmark::DoNotOptimize(C::find(m, k[0]));
+        if (!expect(state, m.size() == k.size(), "the map has the wrong size")) {
+            break;
+        }
     }
 }
 
@@ -290,6 +316,10 @@ void lookup(benchmark::State& state)
     const int n = static_cast<int>(state.range(0));
     const typename C::Map m = build_map<C>(values(0, n, seed_build));
     const std::vector<int> probes = values(0, n, seed_probe);
+    long expected = 0;
+    for (const int p : probes) {
+        expected += p >> 3;
+    }
     for (auto _ : state) {
         long sum = 0;
         for (const int p : probes) {
@@ -297,6 +327,9 @@ void lookup(benchmark::State& state)
             sum += v != nullptr ? *v : 0;
         }
         benchmark::DoNotOptimize(sum);
+        if (!expect(state, sum == expected, "a look-up gave the wrong value")) {
+            break;
+        }
     }
 }
 
@@ -309,7 +342,7 @@ void map_erase(benchmark::State& state)
     const std::vector<int> victims = values(0, n / 2, seed_probe);
     for (auto _ : state) {
         typename C::Map m = build_map<C>(k);
-        state.SetIterationTime(timed_erase(m, victims, [](auto& c, int x) { return C::erase(c, x); }));
+        state.SetIterationTime(timed_erase(state, m, victims, [](auto& c, int x) { return C::erase(c, x); }));
     }
 }
 
@@ -333,6 +366,9 @@ void small_probes(benchmark::State& state)
             found += C::has(s, p) ? 1 : 0;
         }
         benchmark::DoNotOptimize(found);
+        if (!expect(state, found == count / 2, "a look-up gave the wrong answer")) {
+            break;
+        }
     }
 }
 
