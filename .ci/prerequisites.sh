@@ -2,7 +2,9 @@
 # Installs, from Debian's packages, whatever the build, the tests and the CI checks need and the machine lacks.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+# libboost1.81-dev and libabsl-dev are for the benchmarks alone: flat_bench
+# measures the runtime against their flat hash tables.
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev libboost1.81-dev libabsl-dev
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck valgrind git gdb pkg-config binutils python3)
 
 missing=()

@@ -1,0 +1,16 @@
+// The program reservations_std: the reservations script on the standard library, at the size given (default
+// 1).
+#include <string>
+
+#include "bench/workload/reservations_std.h"
+#include "bench/workload/size_argument.h"
+
+int main(int argc, char** argv)
+{
+    const int k = workload::size_argument(argc, argv);
+    if (k <= 0) {
+        return 2;
+    }
+    const std::string out = plain::run_reservations(k);
+    return workload::print(out);
+}
