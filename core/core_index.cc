@@ -106,8 +106,8 @@ core_sn*** set_index::slot_of(core_sn** link, std::uint32_t t) const noexcept
 
 void set_index::erase(core_sn*** slot) noexcept
 {
-    auto* p = reinterpret_cast<unsigned char*>(
-        reinterpret_cast<std::uintptr_t>(slot) & ~static_cast<std::uintptr_t>(line - 1));
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(slot) - group(0));
+    unsigned char* p = group(offset / line);
     const auto i = static_cast<std::size_t>(slot - slots(p));
     p[i] = empty;
     --size_;

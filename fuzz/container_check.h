@@ -1305,9 +1305,9 @@ private:
                     r.items.push_back(q);
                 }
             }
-            const int went
+            const std::size_t went
                 = target.erase_if([mod, rem](const SetMap::value_type& q) { return q.first % mod == rem; });
-            expect(went == static_cast<int>(tm.items.size() - r.items.size()),
+            expect(went == tm.items.size() - r.items.size(),
                 "erase_if counted " + std::to_string(went));
             tm = std::move(r);
             break;

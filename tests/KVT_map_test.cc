@@ -279,11 +279,11 @@ TEST_F(MapTest, EraseIfRemovesInOneWalkAndCountsWhatWent)
             }
         }
         int calls = 0;
-        const int went = m.erase_if([&calls](const std::pair<const int, int>& p) {
+        const std::size_t went = m.erase_if([&calls](const std::pair<const int, int>& p) {
             ++calls;
             return p.first % 3 == 0;
         });
-        EXPECT_EQ(went, (n + 2) / 3) << n;
+        EXPECT_EQ(went, static_cast<std::size_t>((n + 2) / 3)) << n;
         EXPECT_EQ(calls, n) << n;
         EXPECT_EQ(values<int>(dom(m)), kept) << n;
         for (int k = 0; k < n; ++k) {
