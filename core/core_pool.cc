@@ -22,7 +22,7 @@
 
 namespace KVT_impl {
 
-KVT_POOL_STORAGE pool_state node_pool = {};
+pool_state node_pool = {};
 
 } // namespace KVT_impl
 
@@ -108,9 +108,9 @@ void direct_free(void* p, std::size_t n) noexcept
 
 void end_pool(pool_state& s) noexcept;
 
-// Ends the pool when static destruction (of the thread's storage, for a
-// thread-local pool) reaches it, which is before that of any value made
-// before the pool's first slab.
+// Ends the pool when static destruction reaches it: it is made with the
+// first slab, so it ends before any value registered for destruction before
+// that, such as a namespace-scope list constant-initialised empty.
 struct pool_end {
     pool_end() = default;
     pool_end(const pool_end&) = delete;
@@ -124,7 +124,7 @@ void new_slab(pool_state& s, std::size_t c)
 {
     void* m = ::operator new (slab_bytes, std::align_val_t{slab_bytes});
     if (s.mode == KVT_impl::pool_on) {
-        static KVT_POOL_STORAGE pool_end at_end;
+        static pool_end at_end;
         static_cast<void>(at_end);
     }
     const std::size_t block = block_of(c);
@@ -303,6 +303,12 @@ KVT_pool_stats KVT_pool_statistics() noexcept
             ++st.blocks_free;
         }
         st.blocks_free += static_cast<std::size_t>(s.limit[c] - s.bump[c]) / core_pool_impl::block_of(c);
+    }
+    for (auto* h = static_cast<const core_pool_impl::slab*>(s.slabs); h != nullptr; h = h->next) {
+        st.blocks_live += st.ended ? h->count : h->capacity;
+    }
+    if (!st.ended) {
+        st.blocks_live -= st.blocks_free;
     }
     return st;
 }

@@ -11,11 +11,19 @@
 #define KVT_POOL_LIKELY(c) (c)
 #endif
 
+// The node pool. Every list, set and map node (every class derived from
+// core_ln or core_sn) is allocated by the pool: sizes are rounded up to a
+// multiple of 8 bytes, each multiple up to 256 has a free list of its own, and
+// blocks are carved from 64 KiB slabs, so that a node of 24 bytes takes 24
+// bytes. Larger nodes go to the global operator new. The pool serves the
+// program's one thread: like the nodes' counts, it takes no lock.
+
 // What the pool holds, as `KVT_pool_statistics` reports it.
 struct KVT_pool_stats {
     std::size_t slabs = 0; // slabs taken from the system and not yet given back
     std::size_t bytes_held = 0; // their bytes
-    std::size_t blocks_free = 0; // blocks in them that no node occupies and that new nodes may take
+    std::size_t blocks_live = 0; // blocks in them that hold a node
+    std::size_t blocks_free = 0; // blocks in them that new nodes may take
     bool ended = false; // whether the pool has ended (see `KVT_pool_bypass`)
 };
 
@@ -64,12 +72,7 @@ struct pool_state {
     std::size_t slab_count;
 };
 
-#ifdef KVT_POOL_THREAD_LOCAL
-#define KVT_POOL_STORAGE thread_local
-#else
-#define KVT_POOL_STORAGE
-#endif
-extern KVT_POOL_STORAGE pool_state node_pool;
+extern pool_state node_pool;
 
 void* pool_allocate_slow(std::size_t n);
 void pool_free_slow(void* p, std::size_t n) noexcept;
