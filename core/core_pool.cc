@@ -96,13 +96,15 @@ void* direct_allocate(std::size_t n)
     return ::operator new(n);
 }
 
+// Unsized, since the sized forms are declared only where the compiler
+// enables sized deallocation.
 void direct_free(void* p, std::size_t n) noexcept
 {
     const std::size_t a = lowest_bit(n);
     if (a > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        ::operator delete (p, n, std::align_val_t{a});
+        ::operator delete (p, std::align_val_t{a});
     } else {
-        ::operator delete(p, n);
+        ::operator delete(p);
     }
 }
 
@@ -160,7 +162,7 @@ void release_slab(pool_state& s, slab* h) noexcept
         s.bump[c] = nullptr;
         s.limit[c] = nullptr;
     }
-    ::operator delete (static_cast<void*>(h), slab_bytes, std::align_val_t{slab_bytes});
+    ::operator delete (static_cast<void*>(h), std::align_val_t{slab_bytes});
 }
 
 // Counts each slab's free blocks into its `count`, drops from the free lists

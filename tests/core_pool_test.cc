@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -86,10 +87,16 @@ protected:
     void TearDown() override
     {
         heap::fail_at = 0;
+        if (IsSkipped()) {
+            return;
+        }
         EXPECT_EQ(KVT_pool_statistics().blocks_live, before_.blocks_live);
         KVT_pool_trim();
         EXPECT_EQ(KVT_pool_statistics().slabs, before_.slabs);
-        EXPECT_EQ(heap::balance(), heap_before_);
+        // A failure's report takes heap storage of its own.
+        if (!HasFailure()) {
+            EXPECT_EQ(heap::balance(), heap_before_);
+        }
     }
     // The pool's blocks are seen only where nodes come from it: not in
     // sanitizer builds, nor under valgrind.
@@ -133,10 +140,14 @@ struct SizeCase {
 
 class PoolSizeTest : public PoolTest, public testing::WithParamInterface<SizeCase> {};
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.node; }
+
+// Where nodes bypass the pool, each is an allocation of its own, still
+// aligned as its class needs.
 TEST_P(PoolSizeTest, NodesLieBackToBackInBlocksOfTheirRoundedSize)
 {
-    SKIP_UNLESS_POOLED();
     const SizeCase& c = GetParam();
+    const bool in_slabs = pooled() && c.block != 0;
     std::vector<std::uintptr_t> made;
     made.reserve(40);
     const long allocations = heap::allocations;
@@ -147,11 +158,11 @@ TEST_P(PoolSizeTest, NodesLieBackToBackInBlocksOfTheirRoundedSize)
         }
         for (std::size_t i = 0; i < made.size(); ++i) {
             EXPECT_EQ(made[i] % c.align, 0U) << "node " << i;
-            if (i > 0 && c.block != 0) {
+            if (i > 0 && in_slabs) {
                 EXPECT_EQ(made[i] - made[i - 1], c.block) << "node " << i;
             }
         }
-        if (c.block != 0) {
+        if (in_slabs) {
             EXPECT_EQ(live_since_start(), 40U);
             EXPECT_EQ(heap::allocations - allocations, 1) << "one slab for the 40 nodes";
         } else {
@@ -159,7 +170,7 @@ TEST_P(PoolSizeTest, NodesLieBackToBackInBlocksOfTheirRoundedSize)
             EXPECT_EQ(heap::allocations - allocations, 40) << "one allocation per node";
         }
     }
-    if (c.block != 0) {
+    if (in_slabs) {
         // Released newest first, so the oldest block is on top of the free list.
         core_list l;
         EXPECT_EQ(c.make(l), made.front());
@@ -245,8 +256,9 @@ TEST_F(PoolTest, ManyNodesCostTheirOwnSizeAndAllComeBack)
 // released by the cores' own release: each block returns to its class.
 TEST_F(PoolTest, AModulesOwnNodeClassesReleaseIntoTheirOwnSizes)
 {
-    const long allocations = heap::allocations;
     std::vector<std::uintptr_t> forty;
+    forty.reserve(300);
+    const long allocations = heap::allocations;
     {
         core_list l;
         core_set s;
@@ -298,29 +310,35 @@ struct FailureCase {
 
 class PoolFailureTest : public PoolTest, public testing::WithParamInterface<FailureCase> {};
 
-TEST_P(PoolFailureTest, AFailedSlabReachesTheCallerAndChangesNothing)
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+// In the pool, the operation runs when `left` blocks of its class remain, for
+// each `left` short of what it needs, and the slab it then needs cannot be
+// had. Where nodes bypass the pool, the k-th node's own allocation fails.
+TEST_P(PoolFailureTest, AFailedAllocationReachesTheCallerAndChangesNothing)
 {
-    SKIP_UNLESS_POOLED();
-    for (std::size_t left = 0; left < GetParam().nodes; ++left) {
+    for (std::size_t k = 0; k < GetParam().nodes; ++k) {
         Operands o;
         // Fill the class of 24 bytes (list, set and map nodes of ints) up to
-        // `left` free blocks.
+        // `k` free blocks.
         KVTList<int> filler;
-        const std::size_t fill = KVT_pool_statistics().blocks_free - before_.blocks_free - left;
-        for (std::size_t i = 0; i < fill; ++i) {
-            filler = KVTList<int>(0, filler);
+        if (pooled()) {
+            const std::size_t fill = KVT_pool_statistics().blocks_free - before_.blocks_free - k;
+            for (std::size_t i = 0; i < fill; ++i) {
+                filler = KVTList<int>(0, filler);
+            }
+            ASSERT_EQ(KVT_pool_statistics().blocks_free - before_.blocks_free, k);
         }
-        ASSERT_EQ(KVT_pool_statistics().blocks_free - before_.blocks_free, left);
         const std::string state = o.state();
         const std::size_t live = KVT_pool_statistics().blocks_live;
         const long balance = heap::balance();
         heap::seen = 0;
-        heap::fail_at = 1;
-        EXPECT_THROW(GetParam().run(o), std::bad_alloc) << left << " blocks left";
+        heap::fail_at = pooled() ? 1 : static_cast<long>(k) + 1;
+        EXPECT_THROW(GetParam().run(o), std::bad_alloc) << k;
         heap::fail_at = 0;
-        EXPECT_EQ(o.state(), state) << left << " blocks left";
-        EXPECT_EQ(KVT_pool_statistics().blocks_live, live) << left << " blocks left";
-        EXPECT_EQ(heap::balance(), balance) << left << " blocks left";
+        EXPECT_EQ(o.state(), state) << k;
+        EXPECT_EQ(KVT_pool_statistics().blocks_live, live) << k;
+        EXPECT_EQ(heap::balance(), balance) << k;
         GetParam().run(o);
     }
 }
