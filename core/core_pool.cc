@@ -32,7 +32,7 @@ namespace core_pool_impl {
 
 using KVT_impl::pool_state;
 
-constexpr std::size_t slab_bytes = std::size_t{1} << 16;
+constexpr std::size_t slab_bytes = KVT_impl::pool_slab_bytes;
 
 // A slab: this header, then `capacity` blocks of `block` bytes from `offset`.
 // A slab is aligned to its size, so that a block finds its slab by masking its

@@ -14,7 +14,7 @@
 // The node pool. Every list, set and map node (every class derived from
 // core_ln or core_sn) is allocated by the pool: sizes are rounded up to a
 // multiple of 8 bytes, each multiple up to 256 has a free list of its own, and
-// blocks are carved from 64 KiB slabs, so that a node of 24 bytes takes 24
+// blocks are carved from slabs of 1 MiB, so that a node of 24 bytes takes 24
 // bytes. Larger nodes go to the global operator new. The pool serves the
 // program's one thread: like the nodes' counts, it takes no lock.
 
@@ -50,6 +50,11 @@ namespace KVT_impl {
 constexpr std::size_t pool_step = 8;
 constexpr std::size_t pool_largest = 256;
 constexpr std::size_t pool_classes = pool_largest / pool_step;
+// Blocks are carved from slabs of this size, each aligned to it. Slabs of a
+// mebibyte keep a long list as compact in the address space as malloc's heap
+// keeps it: walking 8M nodes in 64 KiB slabs took twice as long, pages being
+// the same. Only the pages that nodes reach are touched.
+constexpr std::size_t pool_slab_bytes = std::size_t{1} << 20;
 
 enum pool_mode : int {
     pool_undecided, // no node made yet

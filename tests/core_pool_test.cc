@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::size_t slab_bytes = 64 * 1024;
+constexpr std::size_t slab_bytes = KVT_impl::pool_slab_bytes;
 
 std::uintptr_t address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
