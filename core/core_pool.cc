@@ -50,9 +50,10 @@ struct slab {
     std::uint32_t count;
 };
 
-slab* slab_of(const void* p)
+slab* slab_of(void* p)
 {
-    return reinterpret_cast<slab*>(reinterpret_cast<std::uintptr_t>(p) & ~(slab_bytes - 1));
+    char* const b = static_cast<char*>(p);
+    return reinterpret_cast<slab*>(b - (reinterpret_cast<std::uintptr_t>(p) & (slab_bytes - 1)));
 }
 
 std::size_t lowest_bit(std::size_t n) { return n & (~n + 1); }
@@ -183,14 +184,14 @@ std::size_t trim(pool_state& s) noexcept
             slab_of(s.bump[c])->count += static_cast<std::uint32_t>((s.limit[c] - s.bump[c]) / block_of(c));
         }
     }
-    for (std::size_t c = 0; c < KVT_impl::pool_classes; ++c) {
+    for (void*& first : s.free) {
         void* kept = nullptr;
-        for (void* b = s.free[c]; b != nullptr;) {
+        for (void* b = first; b != nullptr;) {
             void* const after = next_of(b);
             const slab* h = slab_of(b);
             if (h->count != h->capacity) {
                 if (kept == nullptr) {
-                    s.free[c] = b;
+                    first = b;
                 } else {
                     set_next(kept, b);
                 }
@@ -199,7 +200,7 @@ std::size_t trim(pool_state& s) noexcept
             b = after;
         }
         if (kept == nullptr) {
-            s.free[c] = nullptr;
+            first = nullptr;
         } else {
             set_next(kept, nullptr);
         }
@@ -306,7 +307,7 @@ KVT_pool_stats KVT_pool_statistics() noexcept
         }
         st.blocks_free += static_cast<std::size_t>(s.limit[c] - s.bump[c]) / core_pool_impl::block_of(c);
     }
-    for (auto* h = static_cast<const core_pool_impl::slab*>(s.slabs); h != nullptr; h = h->next) {
+    for (const auto* h = static_cast<const core_pool_impl::slab*>(s.slabs); h != nullptr; h = h->next) {
         st.blocks_live += st.ended ? h->count : h->capacity;
     }
     if (!st.ended) {
