@@ -132,7 +132,7 @@ void new_slab(pool_state& s, std::size_t c)
     }
     const std::size_t block = block_of(c);
     const std::size_t offset = (sizeof(slab) + lowest_bit(block) - 1) / lowest_bit(block) * lowest_bit(block);
-    slab* h = ::new (m) slab{};
+    slab* const h = new (m) slab();
     h->block = static_cast<std::uint32_t>(block);
     h->offset = static_cast<std::uint32_t>(offset);
     h->capacity = static_cast<std::uint32_t>((slab_bytes - offset) / block);
@@ -142,8 +142,9 @@ void new_slab(pool_state& s, std::size_t c)
     }
     s.slabs = h;
     ++s.slab_count;
-    s.bump[c] = static_cast<char*>(m) + offset;
-    s.limit[c] = s.bump[c] + std::size_t{h->capacity} * block;
+    char* const first = static_cast<char*>(m) + offset;
+    s.bump[c] = first;
+    s.limit[c] = first + static_cast<std::size_t>(h->capacity) * block;
 }
 
 // Gives the slab `h` back; none of its blocks may hold a node.

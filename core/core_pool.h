@@ -15,7 +15,9 @@
 // core_ln or core_sn) is allocated by the pool: sizes are rounded up to a
 // multiple of 8 bytes, each multiple up to 256 has a free list of its own, and
 // blocks are carved from slabs of 1 MiB, so that a node of 24 bytes takes 24
-// bytes. Larger nodes go to the global operator new. The pool serves the
+// bytes. Larger nodes go to the global operator new. The pool owns the slabs;
+// a block belongs to its node from `new` to `delete`, and the pool gives a
+// slab back only when none of its blocks holds a node. The pool serves the
 // program's one thread: like the nodes' counts, it takes no lock.
 
 // What the pool holds, as `KVT_pool_statistics` reports it.
@@ -24,7 +26,9 @@ struct KVT_pool_stats {
     std::size_t bytes_held = 0; // their bytes
     std::size_t blocks_live = 0; // blocks in them that hold a node
     std::size_t blocks_free = 0; // blocks in them that new nodes may take
-    bool ended = false; // whether the pool has ended (see `KVT_pool_bypass`)
+    // Whether static destruction has reached the pool: from then on no block
+    // is kept for later, and a slab goes back as soon as its last node does.
+    bool ended = false;
 };
 
 // Whether nodes come from the pool: false in sanitizer builds, under valgrind

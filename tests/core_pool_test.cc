@@ -117,6 +117,7 @@ TEST_F(PoolTest, AFreedBlockGoesToTheNextNodeOfItsSize)
     SKIP_UNLESS_POOLED();
     KVTList<int> a(1, {});
     const std::uintptr_t freed = address(a.first);
+    // cppcheck-suppress unreadVariable ; assigning the empty list releases the node
     a = KVTList<int>();
     const KVTList<double> wider(2.0, {});
     EXPECT_NE(address(wider.first), freed) << "a node of 32 bytes took a block of 24";
@@ -132,6 +133,7 @@ TEST_F(PoolTest, AFreedBlockGoesToTheNextNodeOfItsSize)
 // alignment that every block has.
 struct SizeCase {
     const char* node;
+    // cppcheck-suppress unusedStructMember ; read by the test names
     std::size_t size;
     std::size_t block; // 0: not pooled, one allocation per node
     std::size_t align;
@@ -304,6 +306,7 @@ struct Operands {
 
 struct FailureCase {
     const char* name;
+    // cppcheck-suppress unusedStructMember ; read through GetParam()
     std::size_t nodes; // nodes the operation makes
     std::function<void(Operands&)> run;
 };
