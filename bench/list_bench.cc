@@ -1,5 +1,5 @@
-// List benchmarks: the runtime's list against a plain counted cons cell and a shared_ptr list, and nested
-// values.
+// List benchmarks: the runtime's list against a plain counted cons cell, a malloc-ed one and a shared_ptr
+// list, and nested values.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +95,58 @@ PlainList concat(const PlainList& a, const PlainList& b)
     return PlainList(u);
 }
 
+// Baseline (c): a counted cell allocated with malloc and freed with free, the
+// count and the element first; 16 bytes, in the same 32-byte chunk of malloc's
+// as the cell above.
+struct MallocCell {
+    int ref;
+    int value;
+    MallocCell* next;
+};
+
+class MallocList {
+public:
+    MallocCell* first = nullptr;
+
+    MallocList() = default;
+    MallocList(int v, const MallocList& tl) : first(make(v, tl.first)) {}
+    MallocList(const MallocList&) = delete;
+    MallocList& operator=(const MallocList&) = delete;
+    MallocList& operator=(MallocList&& x) noexcept
+    {
+        MallocCell* p = x.first;
+        x.first = nullptr;
+        release(first);
+        first = p;
+        return *this;
+    }
+    ~MallocList() { release(first); }
+
+private:
+    static MallocCell* make(int v, MallocCell* next)
+    {
+        auto* c = static_cast<MallocCell*>(std::malloc(sizeof(MallocCell)));
+        if (c == nullptr) {
+            throw std::bad_alloc();
+        }
+        c->ref = 1;
+        c->value = v;
+        c->next = next;
+        if (next != nullptr) {
+            ++next->ref;
+        }
+        return c;
+    }
+    static void release(MallocCell* p)
+    {
+        while (p != nullptr && --p->ref == 0) {
+            MallocCell* q = p->next;
+            std::free(p);
+            p = q;
+        }
+    }
+};
+
 // Baseline (b): a cons list of std::shared_ptr cells. Release unlinks cells
 // one by one, since the destructors' own recursion overflows the stack on a
 // long list.
@@ -162,13 +216,15 @@ int nth(const Kvt& l, int n) { return l[n]; }
 
 Kvt concat(const Kvt& a, const Kvt& b) { return a + b; }
 
-// A list of n elements, 0 at its end, built by prepending. The heap is
-// consolidated first, so that the nodes lie in allocation order as in a fresh
-// process, whatever the benchmarks before left behind: otherwise scattered
-// nodes, not the list, decide the cost of every walk over a long list.
+// A list of n elements, 0 at its end, built by prepending. The heap and the
+// node pool are consolidated first, so that the nodes lie in allocation order
+// as in a fresh process, whatever the benchmarks before left behind: otherwise
+// scattered nodes, not the list, decide the cost of every walk over a long
+// list.
 template <class L>
 L build(int n)
 {
+    KVT_pool_trim();
     malloc_trim(0);
     L l;
     for (int i = 0; i < n; ++i) {
@@ -387,6 +443,15 @@ int length(const PlainList& l)
     return k;
 }
 
+int length(const MallocList& l)
+{
+    int k = 0;
+    for (const MallocCell* p = l.first; p != nullptr; p = p->next) {
+        ++k;
+    }
+    return k;
+}
+
 int length(const SharedList& l)
 {
     int k = 0;
@@ -493,6 +558,7 @@ BENCHMARK_TEMPLATE(goal_walk, PlainList)->Arg(walk_nodes)->Unit(benchmark::kMill
 BENCHMARK_TEMPLATE(goal_life, Kvt)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(goal_life, PlainList)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(goal_life, SharedList)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(goal_life, MallocList)->Arg(life_nodes)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(goal_release, CurrentRelease)
     ->Arg(life_nodes)
     ->UseManualTime()
@@ -536,6 +602,8 @@ void print_goals(const std::string& self, int rounds)
             {{"goal_walk<Kvt>" + walk, "goal_walk<PlainList>" + walk}}},
         {"prepend + `len` + release, 1M nodes", "plain 24-byte cell", "≤ 1.10",
             {{"goal_life<Kvt>" + life, "goal_life<PlainList>" + life}}},
+        {"prepend + `len` + release, 1M nodes", "malloc-ed counted cell", "≤ 0.70",
+            {{"goal_life<Kvt>" + life, "goal_life<MallocList>" + life}}},
         {"prepend + `len` + release, 1M nodes", "`shared_ptr` list", "< 1.00",
             {{"goal_life<Kvt>" + life, "goal_life<SharedList>" + life}}},
         {"release of a flat list, 1M nodes", "former release", "≤ 1.00, noise aside",

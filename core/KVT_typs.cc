@@ -13,4 +13,5 @@
 #include "core/core_index.cc"
 #include "core/core_io.cc"
 #include "core/core_list.cc"
+#include "core/core_pool.cc"
 #include "core/core_set.cc"

@@ -3,7 +3,10 @@
 #define CORE_LIST_H
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+
+#include "core/core_pool.h"
 
 // A list node. Holders (list values and the node before it) each own one count
 // in `ref`; the node is destroyed by `down` when the last count goes. A node
@@ -18,6 +21,9 @@ public:
     core_ln() : next(nullptr), ref(1) {}
     core_ln(const core_ln&) = delete;
     core_ln& operator=(const core_ln&) = delete;
+    // Nodes of every derived class live in the node pool (core/core_pool.h).
+    static void* operator new(std::size_t n) { return KVT_impl::pool_allocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { KVT_impl::pool_free(p, n); }
 
     // Destroys this node alone; never touches `next`.
     virtual ~core_ln() = default;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/core_index.h"
+#include "core/core_pool.h"
 
 class core_set;
 namespace KVT_impl {
@@ -24,6 +25,9 @@ public:
     core_sn() : next(nullptr) {}
     core_sn(const core_sn&) = delete;
     core_sn& operator=(const core_sn&) = delete;
+    // Nodes of every derived class live in the node pool (core/core_pool.h).
+    static void* operator new(std::size_t n) { return KVT_impl::pool_allocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { KVT_impl::pool_free(p, n); }
 
     // Ends this node only; never touches `next`.
     virtual ~core_sn() = default;

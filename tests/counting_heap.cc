@@ -1,8 +1,11 @@
 // Test support: the counting operator new and delete declared in counting_heap.h.
 #include "counting_heap.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+
+#include "core/core_pool.h"
 
 namespace heap {
 
@@ -48,6 +51,20 @@ static void release(void* p) noexcept
 
 namespace {
 constexpr std::size_t plain = alignof(std::max_align_t);
+
+// The node pool would make nodes from slabs, so that the counts saw slabs and
+// a failure injected at the N-th allocation might miss every node. Bypassed
+// before any node is made, every node is an allocation of its own here. The
+// pool's own tests build with COUNTING_HEAP_KEEPS_POOL, to count its slabs.
+#ifndef COUNTING_HEAP_KEEPS_POOL
+const bool pool_bypassed = [] {
+    if (!KVT_pool_bypass()) {
+        std::fputs("counting heap: the node pool could not be bypassed\n", stderr);
+        std::abort();
+    }
+    return true;
+}();
+#endif
 } // namespace
 
 void* operator new(std::size_t n) { return heap::allocate(n, plain); }
