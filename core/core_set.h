@@ -28,6 +28,9 @@ public:
     // Nodes of every derived class live in the node pool (core/core_pool.h).
     static void* operator new(std::size_t n) { return KVT_impl::pool_allocate(n); }
     static void operator delete(void* p, std::size_t n) noexcept { KVT_impl::pool_free(p, n); }
+    // A node made in storage of the caller's own, as the global forms do.
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
     // Ends this node only; never touches `next`.
     virtual ~core_sn() = default;

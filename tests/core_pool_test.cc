@@ -402,6 +402,20 @@ TEST_F(PoolTest, ANodeWhoseElementFailsToCopyGivesItsBlockBack)
     }
 }
 
+// Placement new still makes a node in the caller's own storage, which the
+// pool never sees.
+TEST_F(PoolTest, ANodeMadeInTheCallersStorageTakesNoBlock)
+{
+    alignas(KVTSetNode<int>) unsigned char set_node[sizeof(KVTSetNode<int>)];
+    alignas(KVTListNode<int>) unsigned char list_node[sizeof(KVTListNode<int>)];
+    auto* s = new (set_node) KVTSetNode<int>(5);
+    auto* l = new (list_node) KVTListNode<int>(6);
+    EXPECT_EQ(live_since_start(), 0U);
+    EXPECT_EQ(s->hd + l->hd, 11);
+    s->~KVTSetNode();
+    l->~KVTListNode();
+}
+
 TEST(PoolBypass, TakesEffectOnlyWhileNoNodeLivesInThePool)
 {
     // The counting heap keeps the pool in this executable, and a bypass is
