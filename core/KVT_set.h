@@ -120,8 +120,8 @@ public:
         if constexpr (hashable<Key>::value) {
             std::uint32_t t = 0;
             if (indexed() && key_hash(k, t)) {
-                core_sn*** s = find_slot(t, same(k));
-                return s != nullptr ? static_cast<Node*>(**s) : nullptr;
+                core_sn** s = find_slot(t, same(k));
+                return s != nullptr ? static_cast<Node*>(*s) : nullptr;
             }
         }
         return linear_find(k);
@@ -135,8 +135,8 @@ public:
         if constexpr (hashable<Key>::value) {
             std::uint32_t t = 0;
             if (indexed() && key_hash(k, t)) {
-                if (core_sn*** s = find_slot(t, same(k))) {
-                    return {static_cast<Node*>(**s), false};
+                if (core_sn** s = find_slot(t, same(k))) {
+                    return {static_cast<Node*>(*s), false};
                 }
                 Node* e = make();
                 link_indexed(e, t);
@@ -157,7 +157,7 @@ public:
         if constexpr (hashable<Key>::value) {
             std::uint32_t t = 0;
             if (indexed() && key_hash(k, t)) {
-                core_sn*** s = find_slot(t, same(k));
+                core_sn** s = find_slot(t, same(k));
                 if (s == nullptr) {
                     return false;
                 }

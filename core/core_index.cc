@@ -10,13 +10,15 @@ namespace KVT_impl {
 
 const char index_seed_anchor = 0;
 
-set_index* set_index::make(std::size_t room) noexcept
+set_index* set_index::make(core_sn* first, int count, std::size_t room, bool with_before) noexcept
 {
+    const auto n = static_cast<std::size_t>(count);
+    const std::size_t need = room > n ? room : n;
     // Four nodes in five slots at most, so that most look-ups end in their
     // first group.
     std::size_t groups = 2;
     unsigned bits = 1;
-    while (groups * per_group * 4 / 5 < room) {
+    while (groups * per_group * 4 / 5 < need) {
         groups *= 2;
         ++bits;
     }
@@ -33,38 +35,50 @@ set_index* set_index::make(std::size_t room) noexcept
         std::memset(p, empty, per_group);
         p[per_group] = 0;
     }
+    if (with_before) {
+        ix->before_ = new (std::nothrow) std::uint32_t[ix->slot_count()];
+    }
+    std::uint32_t last = none;
+    for (core_sn* p = first; p != nullptr; p = p->next) {
+        const std::uint32_t i = ix->number(ix->put(p, p->index_hash_));
+        if (ix->before_ != nullptr) {
+            ix->before_[i] = last;
+        }
+        if (last == none) {
+            ix->head = i;
+        }
+        last = i;
+    }
+    ix->first = first;
+    ix->count = count;
     return ix;
 }
 
-set_index* set_index::make(core_sn* first, int count, std::size_t room) noexcept
+bool set_index::make_before(core_sn* first) noexcept
 {
-    const auto n = static_cast<std::size_t>(count);
-    set_index* ix = make(room > n ? room : n);
-    if (ix == nullptr) {
-        return nullptr;
+    before_ = new (std::nothrow) std::uint32_t[slot_count()];
+    if (before_ == nullptr) {
+        return false;
     }
-    core_sn** link = &ix->head;
-    ix->head = first;
+    std::uint32_t last = none;
     for (core_sn* p = first; p != nullptr; p = p->next) {
-        core_sn*** s = ix->put(link, p->index_hash_);
-        if (link == &ix->head) {
-            ix->head_slot = s;
-        }
-        link = &p->next;
+        const std::uint32_t i = number(slot_of(p, p->index_hash_));
+        before_[i] = last;
+        last = i;
     }
-    ix->count = count;
-    return ix;
+    return true;
 }
 
 void set_index::release(set_index* ix) noexcept
 {
     if (ix != nullptr) {
+        delete[] ix->before_;
         ix->~set_index();
         ::operator delete (static_cast<void*>(ix), std::align_val_t{line});
     }
 }
 
-core_sn*** set_index::put(core_sn** link, std::uint32_t t) noexcept
+core_sn** set_index::put(core_sn* n, std::uint32_t t) noexcept
 {
     assert(size_ < limit_ && "an index without room");
     const unsigned char bit = overflow_bit(t);
@@ -75,7 +89,7 @@ core_sn*** set_index::put(core_sn** link, std::uint32_t t) noexcept
         if (free != 0) {
             const unsigned i = first_byte(free);
             p[i] = tag_of(t);
-            slots(p)[i] = link;
+            slots(p)[i] = n;
             ++size_;
             return slots(p) + i;
         }
@@ -84,27 +98,26 @@ core_sn*** set_index::put(core_sn** link, std::uint32_t t) noexcept
     }
 }
 
-core_sn*** set_index::slot_of(core_sn** link, std::uint32_t t) const noexcept
+core_sn** set_index::slot_of(const core_sn* n, std::uint32_t t) const noexcept
 {
-    const unsigned char tag = tag_of(t);
-    std::size_t g = home(t);
-    for (std::size_t step = 1;; ++step) {
-        unsigned char* p = group(g);
-        for (std::uint64_t m = matches(load(p), tag); m != 0; m &= m - 1) {
-            core_sn*** s = slots(p) + first_byte(m);
-            if (*s == link) {
-                return s;
-            }
-        }
-        if ((p[per_group] & overflow_bit(t)) == 0) {
-            assert(false && "a link missing from its index");
-            return nullptr;
-        }
-        g = (g + step) & group_mask_;
-    }
+    core_sn** s = find(t, [n](const core_sn* m) { return m == n; });
+    assert(s != nullptr && "a node missing from its index");
+    return s;
 }
 
-void set_index::erase(core_sn*** slot) noexcept
+std::uint32_t set_index::number(core_sn** slot) const noexcept
+{
+    const auto offset = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(slot) - group(0));
+    const std::size_t g = offset / line;
+    return static_cast<std::uint32_t>(g * per_group + static_cast<std::size_t>(slot - slots(group(g))));
+}
+
+core_sn** set_index::slot(std::uint32_t i) const noexcept
+{
+    return slots(group(i / per_group)) + i % per_group;
+}
+
+void set_index::erase(core_sn** slot) noexcept
 {
     const auto offset = static_cast<std::size_t>(reinterpret_cast<unsigned char*>(slot) - group(0));
     unsigned char* p = group(offset / line);
@@ -119,6 +132,10 @@ void set_index::erase(core_sn*** slot) noexcept
     }
 }
 
-std::size_t set_index::bytes() const noexcept { return sizeof(set_index) + (group_mask_ + 1) * line; }
+std::size_t set_index::bytes() const noexcept
+{
+    return sizeof(set_index) + (group_mask_ + 1) * line
+        + (before_ != nullptr ? slot_count() * sizeof(std::uint32_t) : 0);
+}
 
 } // namespace KVT_impl

@@ -21,59 +21,72 @@ class core_sn;
 
 namespace KVT_impl {
 
-// An open-addressing table over one set's chain. A slot holds the link that
-// reaches a node: the address of the `next` of the node before it, or of
-// `head` for the first node, so that a node found by its hash can also be
-// unlinked at once. Slots come in groups of seven that fill one 64-byte
-// line, behind a word of seven one-byte tags (seven bits of the index hash,
-// or `empty`) and one byte of overflow bits: a bit is set in every group
-// that an insertion passes over full, chosen by three more bits of the
-// hash, so that a look-up that finds its bit clear ends there. A look-up
-// compares a group's tags at once and follows only the slots whose tag
-// matches.
+// An open-addressing table over one set's chain that finds a node by the
+// hash of its element. Slots hold node pointers and come in groups of seven
+// that fill one 64-byte line, behind a word of seven one-byte tags (seven
+// bits of the index hash, or `empty`) and one byte of overflow bits: a bit is
+// set in every group that an insertion passes over full, chosen by three
+// more bits of the hash, so that a look-up that finds its bit clear ends
+// there. A look-up compares a group's tags at once and reads only the nodes
+// whose tag matches: a hit reads the group's line and the node's.
 //
-// The chain owns the nodes, the set owns the index, and the index owns one
-// block that `make` allocates; it never hashes an element itself, but takes
-// the index hash that each node keeps. Nothing here throws: a table that
-// cannot be allocated is no index.
+// A removal also needs the node before the one it removes. The index makes
+// that at the set's first removal: a table of 32-bit slot numbers beside the
+// groups that gives, for each slot, the slot of the node before it in the
+// chain; from then on every change keeps it, and a set that is only built
+// and searched never pays for it.
+//
+// The chain owns the nodes, the set owns the index, and the index owns its
+// blocks; it never hashes an element itself, but takes the index hash that
+// each node keeps. Nothing here throws: a table that cannot be allocated is
+// no index, and a predecessor table that cannot be allocated is none.
 class alignas(64) set_index {
 public:
-    // The set's first node as the index last saw it: the link of that node.
-    core_sn* head = nullptr;
-    // The set's `count` as the index last saw it.
+    // No slot: the slot before the first node's, and that of an empty chain.
+    static constexpr std::uint32_t none = 0xFFFFFFFFU;
+
+    // The set's first node and `count` as the index last saw them.
+    const core_sn* first = nullptr;
     int count = 0;
-    // The slot that holds `&head`; null while the chain is empty.
-    core_sn*** head_slot = nullptr;
+    // The slot of the first node; `none` while the chain is empty.
+    std::uint32_t head = none;
     // Look-ups and changes since the index was last checked against its chain.
     std::size_t ops = 0;
 
     set_index(const set_index&) = delete;
     set_index& operator=(const set_index&) = delete;
 
-    // An empty index with room for `room` nodes; null when there is no memory.
-    static set_index* make(std::size_t room) noexcept;
     // An index over the `count` nodes from `first`, each of which keeps its
-    // index hash, with room for at least `room` nodes; null when there is no memory.
-    static set_index* make(core_sn* first, int count, std::size_t room) noexcept;
+    // index hash, with room for at least `room` nodes, and a predecessor
+    // table when `with_before`; null when there is no memory.
+    static set_index* make(core_sn* first, int count, std::size_t room, bool with_before) noexcept;
     static void release(set_index* ix) noexcept;
 
     // The slot of the node of index hash `t` for which `same(node)` holds,
     // or null.
     template <class Same>
-    core_sn*** find(std::uint32_t t, const Same& same) const;
-    // The slot that holds `link`, a link of the chain to a node of index hash `t`.
-    core_sn*** slot_of(core_sn** link, std::uint32_t t) const noexcept;
+    core_sn** find(std::uint32_t t, const Same& same) const;
+    // The slot that holds `n`, a node of the chain of index hash `t`.
+    core_sn** slot_of(const core_sn* n, std::uint32_t t) const noexcept;
+    // The number of a slot, and the slot of a number.
+    std::uint32_t number(core_sn** slot) const noexcept;
+    core_sn** slot(std::uint32_t i) const noexcept;
 
     // Whether one more node fits before the index must be made anew.
     bool has_room() const noexcept { return size_ < limit_; }
     // The number of nodes the index has room for before it grows.
     std::size_t room() const noexcept { return limit_; }
-    // Records `link`, which reaches a node of index hash `t`; needs room.
-    core_sn*** put(core_sn** link, std::uint32_t t) noexcept;
+    // Records `n` of index hash `t`; needs room.
+    core_sn** put(core_sn* n, std::uint32_t t) noexcept;
     // Forgets the node of `slot`.
-    void erase(core_sn*** slot) noexcept;
+    void erase(core_sn** slot) noexcept;
 
-    // The number of nodes recorded, and the bytes of the block.
+    // The predecessor table, or null; `make_before` makes it from the chain
+    // from `first`, and says whether there is one.
+    std::uint32_t* before() const noexcept { return before_; }
+    bool make_before(core_sn* first) noexcept;
+
+    // The number of nodes recorded, and the bytes of the blocks.
     std::size_t size() const noexcept { return size_; }
     std::size_t bytes() const noexcept;
 
@@ -91,18 +104,20 @@ private:
     unsigned shift_ = 0; // 32 less the bits of a group number
     std::size_t size_ = 0; // nodes recorded
     std::size_t limit_ = 0; // nodes recorded before the index is made anew
+    std::uint32_t* before_ = nullptr; // one slot number a slot, or null
 
     set_index() = default;
     ~set_index() = default;
 
+    std::size_t slot_count() const noexcept { return (group_mask_ + 1) * per_group; }
     // The groups follow this header, which takes one line.
     unsigned char* group(std::size_t g) const noexcept
     {
         return reinterpret_cast<unsigned char*>(const_cast<set_index*>(this) + 1) + g * line;
     }
-    static core_sn*** slots(unsigned char* group) noexcept
+    static core_sn** slots(unsigned char* group) noexcept
     {
-        return reinterpret_cast<core_sn***>(group + sizeof(std::uint64_t));
+        return reinterpret_cast<core_sn**>(group + sizeof(std::uint64_t));
     }
     std::size_t home(std::uint32_t t) const noexcept
     {
@@ -149,7 +164,7 @@ private:
 };
 
 template <class Same>
-inline core_sn*** set_index::find(std::uint32_t t, const Same& same) const
+inline core_sn** set_index::find(std::uint32_t t, const Same& same) const
 {
     const unsigned char tag = tag_of(t);
     const unsigned char bit = overflow_bit(t);
@@ -158,8 +173,8 @@ inline core_sn*** set_index::find(std::uint32_t t, const Same& same) const
         unsigned char* p = group(g);
         const std::uint64_t w = load(p);
         for (std::uint64_t m = matches(w, tag); m != 0; m &= m - 1) {
-            core_sn*** s = slots(p) + first_byte(m);
-            if (same(**s)) {
+            core_sn** s = slots(p) + first_byte(m);
+            if (same(*s)) {
                 return s;
             }
         }

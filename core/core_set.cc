@@ -145,7 +145,8 @@ KVT_impl::set_index* core_set::index_with_room() noexcept
     }
     // Room for twice the nodes there are: a full index doubles, and one whose
     // room went to removals is made anew at its size.
-    KVT_impl::set_index* grown = KVT_impl::set_index::make(first, count, 2 * static_cast<std::size_t>(count));
+    KVT_impl::set_index* grown = KVT_impl::set_index::make(
+        first, count, 2 * static_cast<std::size_t>(count), index_->before() != nullptr);
     drop_index();
     index_ = grown;
     return grown;
@@ -161,12 +162,16 @@ void core_set::link_indexed(core_sn* e, std::uint32_t t) noexcept
     if (ix == nullptr) {
         return;
     }
-    if (e->next != nullptr) {
-        *ix->head_slot = &e->next;
+    const std::uint32_t i = ix->number(ix->put(e, t));
+    if (std::uint32_t* before = ix->before()) {
+        before[i] = KVT_impl::set_index::none;
+        if (ix->head != KVT_impl::set_index::none) {
+            before[ix->head] = i;
+        }
     }
-    ix->head = e;
+    ix->head = i;
+    ix->first = e;
     ix->count = count;
-    ix->head_slot = ix->put(&ix->head, t);
 }
 
 bool core_set::hash_nodes() const noexcept
@@ -195,7 +200,7 @@ bool core_set::make_index() const noexcept
     if (!hash_nodes()) {
         return false;
     }
-    index_ = KVT_impl::set_index::make(first, count, static_cast<std::size_t>(count));
+    index_ = KVT_impl::set_index::make(first, count, static_cast<std::size_t>(count), false);
     return index_ != nullptr;
 }
 
@@ -204,14 +209,16 @@ void core_set::check_index() const noexcept
     KVT_impl::set_index* ix = index_;
     ix->ops = 0;
     int n = 0;
-    core_sn** link = &ix->head;
+    std::uint32_t last = KVT_impl::set_index::none;
     for (core_sn* p = first; p != nullptr; p = p->next) {
         std::uint32_t t = 0;
-        const bool same
-            = core_set_impl::node_hash(p, t) && t == p->index_hash_ && ix->slot_of(link, t) != nullptr;
-        assert(same && "a set's chain was changed by hand without chain_changed()");
-        static_cast<void>(same);
-        link = &p->next;
+        bool sound = core_set_impl::node_hash(p, t) && t == p->index_hash_;
+        core_sn** s = sound ? ix->find(t, [p](const core_sn* m) { return m == p; }) : nullptr;
+        sound = s != nullptr && (last != KVT_impl::set_index::none || ix->head == ix->number(s))
+            && (ix->before() == nullptr || ix->before()[ix->number(s)] == last);
+        assert(sound && "a set's chain was changed by hand without chain_changed()");
+        static_cast<void>(sound);
+        last = s != nullptr ? ix->number(s) : KVT_impl::set_index::none;
         ++n;
     }
     assert(n == count && ix->size() == static_cast<std::size_t>(n)
@@ -224,28 +231,43 @@ void core_set::drop_index() const noexcept
     index_ = nullptr;
 }
 
-void core_set::remove_slot(core_sn*** slot) noexcept
+void core_set::remove_slot(core_sn** slot) noexcept
 {
     KVT_impl::set_index* ix = index_;
-    core_sn** link = *slot;
-    core_sn* d = *link;
+    constexpr std::uint32_t none = KVT_impl::set_index::none;
+    core_sn* d = *slot;
     core_sn* after = d->next;
-    const bool at_head = link == &ix->head;
-    if (after != nullptr) {
-        core_sn*** s = ix->slot_of(&d->next, after->index_hash_);
-        *s = link;
-        if (at_head) {
-            ix->head_slot = s;
+    const std::uint32_t i = ix->number(slot);
+    // The node before `d`, from the predecessor table, which the first
+    // removal makes; without memory for it, from a walk of the chain.
+    core_sn* before = nullptr;
+    std::uint32_t b = none;
+    if (d != first) {
+        if (ix->before() != nullptr || ix->make_before(first)) {
+            b = ix->before()[i];
+            before = *ix->slot(b);
+        } else {
+            before = first;
+            while (before->next != d) {
+                before = before->next;
+            }
         }
-    } else if (at_head) {
-        ix->head_slot = nullptr;
     }
-    *link = after;
-    if (at_head) {
+    const std::uint32_t a = after == nullptr || (before != nullptr && ix->before() == nullptr)
+        ? none
+        : ix->number(ix->slot_of(after, after->index_hash_));
+    if (after != nullptr && ix->before() != nullptr) {
+        ix->before()[a] = b;
+    }
+    if (before != nullptr) {
+        before->next = after;
+    } else {
         first = after;
+        ix->head = a;
     }
     ix->erase(slot);
     --count;
+    ix->first = first;
     ix->count = count;
     d->next = nullptr;
     if (count < index_below) {
@@ -258,8 +280,8 @@ void core_set::remove_after(core_sn* before) noexcept
 {
     core_sn* d = before != nullptr ? before->next : first;
     if (index_ != nullptr) {
-        if (index_->head == first && index_->count == count) {
-            remove_slot(index_->slot_of(before != nullptr ? &before->next : &index_->head, d->index_hash_));
+        if (index_->first == first && index_->count == count) {
+            remove_slot(index_->slot_of(d, d->index_hash_));
             return;
         }
         drop_index();
@@ -305,7 +327,8 @@ void core_set::reserve(std::size_t n)
         || (indexed() && index_->room() >= n) || !hash_nodes()) {
         return;
     }
-    KVT_impl::set_index* ix = KVT_impl::set_index::make(first, count, n);
+    KVT_impl::set_index* ix
+        = KVT_impl::set_index::make(first, count, n, index_ != nullptr && index_->before() != nullptr);
     if (ix != nullptr) {
         drop_index();
         index_ = ix;

@@ -174,7 +174,7 @@ protected:
     // is large enough and has none yet.
     bool indexed() const noexcept
     {
-        if (index_ != nullptr && KVT_LIKELY(index_->head == first && index_->count == count)) {
+        if (index_ != nullptr && KVT_LIKELY(index_->first == first && index_->count == count)) {
 #ifndef NDEBUG
             if (++index_->ops > static_cast<std::size_t>(count)) {
                 check_index();
@@ -187,7 +187,7 @@ protected:
     // The slot of the node of index hash `t` for which `same(node)` holds, or
     // null; the set must be indexed.
     template <class Same>
-    core_sn*** find_slot(std::uint32_t t, const Same& same) const
+    core_sn** find_slot(std::uint32_t t, const Same& same) const
     {
         return index_->find(t, same);
     }
@@ -198,7 +198,7 @@ protected:
     // of it is at hand.
     void link_absent(core_sn* e) noexcept;
     // Unlinks and releases the node of `slot`.
-    void remove_slot(core_sn*** slot) noexcept;
+    void remove_slot(core_sn** slot) noexcept;
     // Unlinks the node after `before` (the first when `before` is null) and
     // releases it, keeping the index.
     void remove_after(core_sn* before) noexcept;
