@@ -179,20 +179,7 @@ public:
     template <class Pred>
     std::size_t erase_where(const Pred& drop)
     {
-        const int before = count;
-        drop_index();
-        core_sn* kept = nullptr;
-        core_sn* p = first;
-        for (int i = count; i > 0; --i) {
-            core_sn* following = p->next;
-            if (drop(*static_cast<Node*>(p))) {
-                remove_after(kept);
-            } else {
-                kept = p;
-            }
-            p = following;
-        }
-        return static_cast<std::size_t>(before - count);
+        return remove_where([&drop](core_sn* p) { return static_cast<bool>(drop(*static_cast<Node*>(p))); });
     }
     // Copies into this set, which is empty, the nodes of `from` for which
     // `keep(node)` holds, in `from`'s order; copies nothing else.

@@ -462,37 +462,18 @@ bool core_set::operator<(core_set* y) const
     return count < y->count && is_subset_of(*y);
 }
 
-// The nodes go one by one with the index dropped first; the next look-up
-// makes it anew from the hashes the survivors keep.
-void core_set::trim(const core_set& y, bool drop)
-{
-    drop_index();
-    core_sn* kept = nullptr;
-    core_sn* p = first;
-    for (int i = count; i > 0; --i) {
-        core_sn* following = p->next;
-        if (y[p] == drop) {
-            remove_after(kept);
-        } else {
-            kept = p;
-        }
-        p = following;
-    }
-}
-
-// The steps of the pointer forms: a copy of this set, trimmed in place of the
-// nodes whose membership in `y` equals `drop`.
-core_set core_set::trimmed(const core_set& y, bool drop) const
+// The steps of the pointer forms: a copy of this set, trimmed in place.
+core_set core_set::trimmed(const core_set& y, bool members_go) const
 {
     core_set s;
-    if (count == 0 || (!drop && y.count == 0)) {
+    if (count == 0 || (!members_go && y.count == 0)) {
         return s;
     }
     s.first = copy();
     s.count = count;
     s.hashes_ = hashes_;
     if (y.count != 0) {
-        s.trim(y, drop);
+        s.remove_where([&y, members_go](core_sn* p) { return y[p] == members_go; });
     }
     return s;
 }
@@ -527,15 +508,15 @@ core_set core_set::set_union(const core_set& y) const
 
 // The by-value forms copy only the nodes they keep, each behind the last, so
 // the survivors keep this set's order as the trimmed copy does.
-core_set core_set::filtered(const core_set& y, bool keep_members) const
+core_set core_set::filtered(const core_set& y, bool members_stay) const
 {
     core_set s;
-    if (count == 0 || (keep_members && y.count == 0)) {
+    if (count == 0 || (members_stay && y.count == 0)) {
         return s;
     }
     KVT_impl::chain_appender out(s);
     for (core_sn* p = first; p != nullptr; p = p->next) {
-        if (y[p] == keep_members) {
+        if (y[p] == members_stay) {
             out.append_copy(p->cp(), p, *this);
         }
     }

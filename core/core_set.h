@@ -205,6 +205,27 @@ protected:
     // Drops the index before many nodes go at once; the next look-up makes it
     // anew from the hashes the nodes keep.
     void drop_index() const noexcept;
+    // Removes in one walk, with the index dropped first, every node for
+    // which `drop(node)` holds; the others keep their order. Returns how
+    // many went.
+    template <class Drop>
+    std::size_t remove_where(const Drop& drop)
+    {
+        const int before = count;
+        drop_index();
+        core_sn* kept = nullptr;
+        core_sn* p = first;
+        for (int i = count; i > 0; --i) {
+            core_sn* following = p->next;
+            if (drop(p)) {
+                remove_after(kept);
+            } else {
+                kept = p;
+            }
+            p = following;
+        }
+        return static_cast<std::size_t>(before - count);
+    }
     // Reverses the chain in place.
     void reverse_chain() noexcept;
     // Whether every node keeps its index hash.
@@ -229,8 +250,6 @@ private:
     KVT_impl::set_index* index_with_room() noexcept;
     // Stops with an assertion when the index does not describe the chain.
     void check_index() const noexcept;
-    // Removes in place the nodes whose membership in `y` equals `drop`.
-    void trim(const core_set& y, bool drop);
     bool linear_has(core_sn* p) const;
     // Whether a node equal to `p` is in the set; `t` gets `p`'s index hash
     // and `hashed` whether the index was asked.
@@ -241,9 +260,11 @@ private:
     // Asks each node for its index hash unless every node keeps one; false
     // when a node has none.
     bool hash_nodes() const noexcept;
-    core_set trimmed(const core_set& y, bool drop) const;
-    // A copy of the nodes whose membership in `y` is `keep_members`, in order.
-    core_set filtered(const core_set& y, bool keep_members) const;
+    // A copy of this set without the nodes whose membership in `y` is
+    // `members_go`: the intersection's and the difference's steps.
+    core_set trimmed(const core_set& y, bool members_go) const;
+    // A copy of the nodes whose membership in `y` is `members_stay`, in order.
+    core_set filtered(const core_set& y, bool members_stay) const;
 };
 
 namespace KVT_impl {
