@@ -610,11 +610,12 @@ void print_goals(const std::string& self, int rounds)
     }
     print_row("set build growth t(10^6) / t(10^5)", "", "<= 16", growth[0], growth[0], growth[1], growth[2],
         !kvt_growth.empty() && bench::median(kvt_growth) <= 16);
-    std::printf("Resident bytes: the pages that building the set brought into memory, each measure after the "
-                "pool and malloc gave back what earlier ones released; blocks: the usable size of the blocks "
-                "that operator new handed out for the set (a slab of the node pool, aligned to its size, holds "
-                "twice its size of address space, most of it never touched); malloc: malloc's own count "
-                "(mallinfo2), with its chunk headers.\n");
+    std::printf(
+        "Resident bytes: the pages that building the set brought into memory, each measure after the "
+        "pool and malloc gave back what earlier ones released; blocks: the usable size of the blocks "
+        "that operator new handed out for the set (a slab of the node pool, aligned to its size, holds "
+        "twice its size of address space, most of it never touched); malloc: malloc's own count "
+        "(mallinfo2), with its chunk headers.\n");
     std::printf("An erase figure marked \"about\" is extrapolated from the first erases, cut short after "
                 "%.2f s; a chain walked from its start makes that up to a third too high.\n",
         budget);

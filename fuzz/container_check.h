@@ -1307,8 +1307,7 @@ private:
             }
             const std::size_t went
                 = target.erase_if([mod, rem](const SetMap::value_type& q) { return q.first % mod == rem; });
-            expect(went == tm.items.size() - r.items.size(),
-                "erase_if counted " + std::to_string(went));
+            expect(went == tm.items.size() - r.items.size(), "erase_if counted " + std::to_string(went));
             tm = std::move(r);
             break;
         }
