@@ -402,7 +402,15 @@ typedef ::testing::Types<KVTProduct1<CopyOnly, wide_name>, KVTProduct2<CopyOnly,
     KVTProduct7<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>,
     KVTProduct8<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>>
     EveryArity;
-TYPED_TEST_SUITE(RecordAssignment, EveryArity);
+// The typed tests are named after the records' number of fields.
+struct FieldCount {
+    template <class R>
+    static std::string GetName(int)
+    {
+        return std::to_string(KVT_impl::record_shape<R>::arity) + "_fields";
+    }
+};
+TYPED_TEST_SUITE(RecordAssignment, EveryArity, FieldCount);
 
 TYPED_TEST(RecordAssignment, AssignsEachFieldOnceInOrderAndCopiesNothing)
 {

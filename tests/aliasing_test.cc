@@ -233,28 +233,28 @@ TEST_F(AliasingTest, ARecordIsAssignedARecordHeldByItsOwnListField)
 // set of its field `KVT_f6` of a class derived from a record, and so on at any
 // depth. The first and the last field are assigned before and after every
 // container field.
-struct Deep;
+struct DeepRec;
 const char* KVT_mk_Inner_fun() { return "mk_Inner"; }
 const char* KVT_mk_Shelf_fun() { return "mk_Shelf"; }
 const char* KVT_mk_Deep_fun() { return "mk_Deep"; }
-typedef KVTProduct2<KVTSet<Deep>, KVTList<Deep>, KVT_mk_Inner_fun> Inner;
-struct Shelf : KVTProduct2<KVTSet<Deep>, Counted, KVT_mk_Shelf_fun> {};
-struct Deep : KVTProduct7<CopyOnly, KVTList<Deep>, KVTSet<Deep>, KVTMap<int, Deep>, Inner, Shelf, Counted,
-                  KVT_mk_Deep_fun> {};
+typedef KVTProduct2<KVTSet<DeepRec>, KVTList<DeepRec>, KVT_mk_Inner_fun> DeepInner;
+struct DeepRack : KVTProduct2<KVTSet<DeepRec>, Counted, KVT_mk_Shelf_fun> {};
+struct DeepRec : KVTProduct7<CopyOnly, KVTList<DeepRec>, KVTSet<DeepRec>, KVTMap<int, DeepRec>, DeepInner,
+                     DeepRack, Counted, KVT_mk_Deep_fun> {};
 
 // A record tagged t whose six containers each hold one record of depth - 1,
 // tagged 10 t + 1 to 10 t + 6; empty containers at depth 0.
-Deep deep(int t, int depth)
+DeepRec deep(int t, int depth)
 {
-    Deep d;
+    DeepRec d;
     d.KVT_f1.v = t;
     d.KVT_f7.v = -t;
     if (depth > 0) {
-        d.KVT_f2 = KVTList<Deep>{deep(10 * t + 1, depth - 1)};
+        d.KVT_f2 = KVTList<DeepRec>{deep(10 * t + 1, depth - 1)};
         d.KVT_f3.insert(deep(10 * t + 2, depth - 1));
         d.KVT_f4.put(1, deep(10 * t + 3, depth - 1));
         d.KVT_f5.KVT_f1.insert(deep(10 * t + 4, depth - 1));
-        d.KVT_f5.KVT_f2 = KVTList<Deep>{deep(10 * t + 5, depth - 1)};
+        d.KVT_f5.KVT_f2 = KVTList<DeepRec>{deep(10 * t + 5, depth - 1)};
         d.KVT_f6.KVT_f1.insert(deep(10 * t + 6, depth - 1));
         d.KVT_f6.KVT_f2.v = 10 * t + 7;
     }
@@ -263,30 +263,34 @@ Deep deep(int t, int depth)
 
 // An element in its node, to move from.
 template <class T>
-T& in_place(const T& x)
+T& in_its_node(const T& x)
 {
     return const_cast<T&>(x);
 }
 
 // Where the source lives inside the target.
-const struct Inside {
+const struct SourcePlace {
     const char* what;
-    Deep& (*at)(const Deep& d);
-} insides[] = {
-    {"the list", [](const Deep& d) -> Deep& { return in_place(*d.KVT_f2.begin()); }},
-    {"the set", [](const Deep& d) -> Deep& { return in_place(*d.KVT_f3.begin()); }},
-    {"the map", [](const Deep& d) -> Deep& { return in_place(d.KVT_f4.find(1)->second); }},
-    {"the record field's set", [](const Deep& d) -> Deep& { return in_place(*d.KVT_f5.KVT_f1.begin()); }},
-    {"the record field's list", [](const Deep& d) -> Deep& { return in_place(*d.KVT_f5.KVT_f2.begin()); }},
+    DeepRec& (*at)(const DeepRec& d);
+} source_places[] = {
+    {"the list", [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f2.begin()); }},
+    {"the set", [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f3.begin()); }},
+    {"the map", [](const DeepRec& d) -> DeepRec& { return in_its_node(d.KVT_f4.find(1)->second); }},
+    {"the record field's set",
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f5.KVT_f1.begin()); }},
+    {"the record field's list",
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f5.KVT_f2.begin()); }},
     {"the derived record field's set",
-        [](const Deep& d) -> Deep& { return in_place(*d.KVT_f6.KVT_f1.begin()); }},
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f6.KVT_f1.begin()); }},
     {"the set of the list's record",
-        [](const Deep& d) -> Deep& { return in_place(*d.KVT_f2.begin()->KVT_f3.begin()); }},
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f2.begin()->KVT_f3.begin()); }},
     {"the list in the record field of the map's record",
-        [](const Deep& d) -> Deep& { return in_place(*d.KVT_f4.find(1)->second.KVT_f5.KVT_f2.begin()); }},
+        [](const DeepRec& d) -> DeepRec& {
+            return in_its_node(*d.KVT_f4.find(1)->second.KVT_f5.KVT_f2.begin());
+        }},
     {"the map of the set's record in the derived record field's set",
-        [](const Deep& d) -> Deep& {
-            return in_place(d.KVT_f6.KVT_f1.begin()->KVT_f3.begin()->KVT_f4.find(1)->second);
+        [](const DeepRec& d) -> DeepRec& {
+            return in_its_node(d.KVT_f6.KVT_f1.begin()->KVT_f3.begin()->KVT_f4.find(1)->second);
         }},
 };
 
@@ -303,16 +307,16 @@ protected:
 
 TEST_F(RecordAliasingTest, ARecordIsAssignedARecordFromAnywhereInsideIt)
 {
-    for (const Inside& inside : insides) {
-        SCOPED_TRACE(inside.what);
-        Deep d = deep(1, 3);
-        std::string expected = KVT_to_string(inside.at(d));
-        d = inside.at(d);
+    for (const SourcePlace& place : source_places) {
+        SCOPED_TRACE(place.what);
+        DeepRec d = deep(1, 3);
+        std::string expected = KVT_to_string(place.at(d));
+        d = place.at(d);
         EXPECT_EQ(KVT_to_string(d), expected);
 
         d = deep(1, 3);
-        expected = KVT_to_string(inside.at(d));
-        d = std::move(inside.at(d));
+        expected = KVT_to_string(place.at(d));
+        d = std::move(place.at(d));
         EXPECT_EQ(KVT_to_string(d), expected);
     }
 }
@@ -323,13 +327,13 @@ TEST_F(RecordAliasingTest, ARecordIsAssignedARecordFromAnywhereInsideIt)
 // after which that field takes its old chain back, the source in it included.
 TEST_F(RecordAliasingTest, AFailingFieldWithTheSourceInsideTheTarget)
 {
-    for (const Inside& inside : insides) {
-        SCOPED_TRACE(inside.what);
+    for (const SourcePlace& place : source_places) {
+        SCOPED_TRACE(place.what);
         for (int fault = 1; fault <= 2; ++fault) {
             SCOPED_TRACE(fault);
-            Deep d = deep(1, 4);
-            const Deep& source = inside.at(d);
-            Deep expected = d;
+            DeepRec d = deep(1, 4);
+            const DeepRec& source = place.at(d);
+            DeepRec expected = d;
             if (fault == 2) {
                 expected.KVT_f1 = source.KVT_f1;
                 expected.KVT_f2 = source.KVT_f2;
