@@ -61,12 +61,13 @@ constexpr bool nothrow_move_assignable = (... && std::is_nothrow_move_assignable
 //   empty, and `restore(field, h)` gives them back to a field that is still
 //   empty: for a field that another type's own assignment assigns.
 // A list field keeps its nodes through a shared copy, one count more. A set
-// or a map field hands its chain over to `h`, is assigned while empty and
-// takes its chain back if the assignment fails. A record field keeps each of
-// its own fields in the same way. Nothing else is copied, moved or compared:
-// the field's value changes by its one assignment alone. A field of any other
-// type keeps nothing; a module may specialise the keeper for a type of its
-// own that holds values of the runtime's containers.
+// or a map field hands its chain over to `h` (a few pointers change hands, no
+// node or element moves), is assigned while empty and takes its chain back if
+// the assignment fails. A record field keeps each of its own fields in the
+// same way. No element is copied, moved or compared beyond the field's own
+// assignment, and each keeper costs O(1). A field of any other type keeps
+// nothing; a module may specialise the keeper for a type of its own that
+// holds values of the runtime's containers.
 template <class T, class = void>
 struct field_keeper {
     struct held {};
@@ -177,10 +178,10 @@ struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
 // own assignment alone: no field is copied or moved beyond that. `KVT_v` may
 // live inside one of the old fields (in an element of a list, a set or a map
 // field, at any depth), so each old field value is kept alive until the last
-// field is assigned (see KVT_impl::field_keeper), at O(1) per field. A field
-// assignment that fails leaves the fields before it assigned and the others,
-// that one too, as they were. A move throws only where a field's move
-// assignment does. Each field type needs
+// field is assigned (see KVT_impl::field_keeper), at O(1) per field. When a
+// field's assignment fails, the fields before it have their new values, it
+// and the fields after it their old ones, and nothing leaks. A move throws
+// only where a field's move assignment does. Each field type needs
 // default construction, copying, assignment, `==` and a text form. Equality
 // compares the fields in order and the first unequal field decides. The
 // record has no base class and no members beyond its fields, its
