@@ -90,7 +90,7 @@ struct shared_keeper {
         hold(to, h);
         to = std::forward<S>(from);
     }
-    static void hold(L& field, held& h) noexcept { h = field; }
+    static void hold(const L& field, held& h) noexcept { h = field; }
     static void restore(L&, held&) noexcept {}
 };
 

@@ -418,6 +418,7 @@ TYPED_TEST(RecordAssignment, AssignsEachFieldOnceInOrderAndCopiesNothing)
     TypeParam target = this->made(0);
     TypeParam moved_into = this->made(0);
     TypeParam moved_from = this->made(20);
+    ASSERT_EQ(this->values(target), this->values(moved_into));
     CopyOnly::reset();
     target = source;
     EXPECT_EQ(CopyOnly::copies, 0);
