@@ -502,6 +502,22 @@ TEST(RecordAssignmentOfCopyOnlyFields, AssignsAFieldThatCannotBeCopied)
 
 typedef KVTProduct3<CopyOnly, CopyOnly, CopyOnly, KVT_constructor_fun> CopyOnly3;
 
+// A record's move assignment promises not to throw exactly when its fields'
+// move assignments do: holding the old lists, sets and maps throws nothing.
+TEST(RecordAssignmentOfCopyOnlyFields, MovesThrowNothingExactlyWhenTheFieldsMovesDoNot)
+{
+    typedef KVTProduct4<KVTList<int>, KVTSet<KVT_string>, KVTMap<int, KVT_string>, KVT_string,
+        KVT_constructor_fun>
+        Containers;
+    typedef KVTProduct2<int, Containers, KVT_constructor_fun> Nested;
+    static_assert(std::is_nothrow_move_assignable<Containers>::value);
+    static_assert(std::is_nothrow_move_assignable<Nested>::value);
+    static_assert(!std::is_nothrow_move_assignable<CopyOnly3>::value);
+    static_assert(
+        !std::is_nothrow_move_assignable<KVTProduct2<Nested, CopyOnly, KVT_constructor_fun>>::value);
+    static_assert(!std::is_nothrow_copy_assignable<Containers>::value);
+}
+
 // A list node default-makes its record and assigns the element to it: the
 // element's fields are assigned, never copied.
 TEST(RecordAssignmentOfCopyOnlyFields, PrependingARecordAssignsItsFieldsAndCopiesNone)
