@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -569,6 +570,69 @@ TEST(RecordAssignmentOfCopyOnlyFields, AFailingContainerFieldKeepsItsOldElements
             {
                 Rec target(CopyOnly(0), KVTSet<CopyOnly>{CopyOnly(7)},
                     KVTMap<int, CopyOnly>{{8, CopyOnly(8)}}, KVTList<CopyOnly>{CopyOnly(9)}, CopyOnly(0));
+                CopyOnly::reset();
+                CopyOnly::fail_at = c.fault;
+                bool failed = false;
+                try {
+                    target = source;
+                } catch (const std::runtime_error&) {
+                    failed = true;
+                }
+                CopyOnly::reset();
+                EXPECT_EQ(failed, c.fault <= 5);
+                EXPECT_EQ(KVT_to_string(target), c.form);
+            }
+            EXPECT_EQ(CopyOnly::live, live);
+        }
+    }
+    EXPECT_EQ(CopyOnly::live, 0);
+    CopyOnly::reset();
+}
+
+// A field of a class derived from a record is assigned by the class's own
+// assignment, field by field as well: a failure inside it leaves its fields
+// before the failing one assigned, and its set whose copy fails keeps its old
+// elements.
+const char* rack_name() { return "mk_Rack"; }
+struct Rack : KVTProduct2<KVTSet<CopyOnly>, CopyOnly, rack_name> {
+    Rack() = default;
+    Rack(std::initializer_list<int> items, int tag)
+    {
+        for (const int i : items) {
+            KVT_f1.insert(CopyOnly(i));
+        }
+        KVT_f2.v = tag;
+    }
+};
+
+TEST(RecordAssignmentOfCopyOnlyFields, AFailureInsideADerivedRecordField)
+{
+    typedef KVTProduct3<CopyOnly, Rack, CopyOnly, KVT_constructor_fun> Rec;
+    {
+        Rec source;
+        source.KVT_f1.v = 1;
+        source.KVT_f2 = Rack({2, 3}, 4);
+        source.KVT_f3.v = 5;
+        // Copy 1 assigns field 1, copies 2 and 3 make the set's elements,
+        // copy 4 assigns the rack's tag and copy 5 field 3.
+        const struct {
+            int fault;
+            const char* form;
+        } cases[] = {
+            {1, "($0,mk_Rack({$7},$8),$9)"},
+            {2, "($1,mk_Rack({$7},$8),$9)"},
+            {3, "($1,mk_Rack({$7},$8),$9)"},
+            {4, "($1,mk_Rack({$3,$2},$8),$9)"},
+            {5, "($1,mk_Rack({$3,$2},$4),$9)"},
+            {6, "($1,mk_Rack({$3,$2},$4),$5)"},
+        };
+        const int live = CopyOnly::live;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fault);
+            {
+                Rec target;
+                target.KVT_f2 = Rack({7}, 8);
+                target.KVT_f3.v = 9;
                 CopyOnly::reset();
                 CopyOnly::fail_at = c.fault;
                 bool failed = false;
