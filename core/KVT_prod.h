@@ -2,6 +2,7 @@
 #ifndef KVT_PROD_H
 #define KVT_PROD_H
 
+#include <cstddef>
 #include <istream>
 #include <string>
 #include <tuple>
@@ -41,12 +42,108 @@ template <class R>
 std::size_t hash_record(const R& r);
 
 // Whether every one of the types T is moved without throwing: by
-// construction alone, and by construction and assignment.
+// construction, and by assignment.
 template <class... T>
 constexpr bool nothrow_move_constructible = (... && std::is_nothrow_move_constructible<T>::value);
 template <class... T>
-constexpr bool nothrow_moves
-    = nothrow_move_constructible<T...> && (... && std::is_nothrow_move_assignable<T>::value);
+constexpr bool nothrow_move_assignable = (... && std::is_nothrow_move_assignable<T>::value);
+
+// How a record's assignment keeps the old value of one field of type T alive
+// until the whole assignment ends, so that a source that lives anywhere
+// inside that value (in an element of a list, a set or a map, at any depth)
+// is still there for the fields after it. For a field of type T:
+// - `held` keeps the old value's parts; it is made empty beside the
+//   assignment and released when the assignment ends;
+// - `assign(to, from, h)` is the field's own assignment of `from` (a constant,
+//   or a value to move from), `h` keeping what it replaces; when it fails,
+//   `to` keeps its old value;
+// - `hold(field, h)` keeps the old value's parts in `h` and may leave `field`
+//   empty, and `restore(field, h)` gives them back to a field that is still
+//   empty: for a field that another type's own assignment assigns.
+// A list field keeps its nodes through a shared copy, one count more. A set
+// or a map field hands its chain over to `h` (a few pointers change hands, no
+// node or element moves), is assigned while empty and takes its chain back if
+// the assignment fails. A record field keeps each of its own fields in the
+// same way. No element is copied, moved or compared beyond the field's own
+// assignment, and each keeper costs O(1). A field of any other type keeps
+// nothing; a module may specialise the keeper for a type of its own that
+// holds values of the runtime's containers.
+template <class T, class = void>
+struct field_keeper {
+    struct held {};
+    template <class S>
+    static void assign(T& to, S&& from, held&)
+    {
+        to = std::forward<S>(from);
+    }
+    static void hold(T&, held&) noexcept {}
+    static void restore(T&, held&) noexcept {}
+};
+
+// The keeper of a list: its old nodes stay counted by a shared copy.
+template <class L>
+struct shared_keeper {
+    using held = L;
+    template <class S>
+    static void assign(L& to, S&& from, held& h)
+    {
+        hold(to, h);
+        to = std::forward<S>(from);
+    }
+    static void hold(const L& field, held& h) noexcept { h = field; }
+    static void restore(L&, held&) noexcept {}
+};
+
+// The keeper of a set or a map, which owns its chain alone: the chain moves
+// to the holder, and back if the field's assignment fails (a failed copy
+// leaves the field empty, as it was).
+template <class C>
+struct owning_keeper {
+    using held = C;
+    template <class S>
+    static void assign(C& to, S&& from, held& h)
+    {
+        hold(to, h);
+        try {
+            to = std::forward<S>(from);
+        } catch (...) {
+            restore(to, h);
+            throw;
+        }
+    }
+    static void hold(C& field, held& h) noexcept { h = std::move(field); }
+    static void restore(C& field, held& h) noexcept
+    {
+        if (field.empty()) {
+            field = std::move(h);
+        }
+    }
+};
+
+// The keeper of a record type R, field by field; see below.
+template <class R>
+struct record_keeper;
+
+} // namespace KVT_impl
+
+template <class T>
+class KVTList;
+template <class T>
+class KVTSet;
+template <class K, class V>
+class KVTMap;
+
+namespace KVT_impl {
+
+template <class T>
+struct field_keeper<KVTList<T>> : shared_keeper<KVTList<T>> {
+};
+template <class T>
+struct field_keeper<KVTSet<T>> : owning_keeper<KVTSet<T>> {
+};
+template <class K, class V>
+struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
+};
 
 } // namespace KVT_impl
 
@@ -70,7 +167,6 @@ constexpr bool nothrow_moves
 #define KVT_PROD_VALUE_INIT(n) KVT_f##n()
 #define KVT_PROD_PARAM(n) T##n KVT_p##n
 #define KVT_PROD_FIELD_INIT(n) KVT_f##n(std::move(KVT_p##n))
-#define KVT_PROD_FIELD_TAKE(n) KVT_f##n = std::move(made.KVT_f##n);
 #define KVT_PROD_FIELD_EQ(n) KVT_f##n == KVT_v.KVT_f##n
 #define KVT_PROD_FIELD_REF(n) r.KVT_f##n
 
@@ -78,12 +174,14 @@ constexpr bool nothrow_moves
 // with the same fields by its constructor name `NameFun`. The default-made
 // record has every field value-initialised (0, false, 0.0, null, the empty
 // text). Copying copies the fields in order; nothing is shared. Both
-// assignments first make the new value whole, a copy (or a move) of `KVT_v`,
-// and then move its fields in, in order 1, 2, ...: `KVT_v` may live inside one
-// of the old fields (in an element of a list field, reached through an
-// iterator), and releasing that field would destroy it. A failure to make the
-// new value leaves the record as it was. A move throws only where a field's
-// move does. Each field type needs
+// assignments assign the fields of `KVT_v` in order 1, 2, ..., each by its
+// own assignment alone: no field is copied or moved beyond that. `KVT_v` may
+// live inside one of the old fields (in an element of a list, a set or a map
+// field, at any depth), so each old field value is kept alive until the last
+// field is assigned (see KVT_impl::field_keeper), at O(1) per field. When a
+// field's assignment fails, the fields before it have their new values, it
+// and the fields after it their old ones, and nothing leaks. A move throws
+// only where a field's move assignment does. Each field type needs
 // default construction, copying, assignment, `==` and a text form. Equality
 // compares the fields in order and the first unequal field decides. The
 // record has no base class and no members beyond its fields, its
@@ -113,17 +211,17 @@ constexpr bool nothrow_moves
         KVTProduct##N& operator=(const KVTProduct##N& KVT_v)                                                 \
         {                                                                                                    \
             if (this != &KVT_v) {                                                                            \
-                KVTProduct##N made(KVT_v);                                                                   \
-                KVT_PROD_EACH_##N(KVT_PROD_FIELD_TAKE, KVT_PROD_NOTHING)                                     \
+                typename KVT_impl::record_keeper<KVTProduct##N>::held kept;                                  \
+                KVT_impl::record_keeper<KVTProduct##N>::assign(*this, KVT_v, kept);                          \
             }                                                                                                \
             return *this;                                                                                    \
         }                                                                                                    \
         KVTProduct##N& operator=(KVTProduct##N&& KVT_v) noexcept(                                            \
-            KVT_impl::nothrow_moves<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>)                   \
+            KVT_impl::nothrow_move_assignable<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>)         \
         {                                                                                                    \
             if (this != &KVT_v) {                                                                            \
-                KVTProduct##N made(std::move(KVT_v));                                                        \
-                KVT_PROD_EACH_##N(KVT_PROD_FIELD_TAKE, KVT_PROD_NOTHING)                                     \
+                typename KVT_impl::record_keeper<KVTProduct##N>::held kept;                                  \
+                KVT_impl::record_keeper<KVTProduct##N>::assign(*this, std::move(KVT_v), kept);               \
             }                                                                                                \
             return *this;                                                                                    \
         }                                                                                                    \
@@ -207,6 +305,95 @@ auto fields(R& r)
 {
     return record_shape<record_of<R>>::tie(r);
 }
+
+// The holders of the fields of a record, as a tuple of the fields' `held`.
+template <class Fields>
+struct fields_held;
+template <class... F>
+struct fields_held<std::tuple<F&...>> {
+    using type = std::tuple<typename field_keeper<F>::held...>;
+};
+
+// A field of the source passed on as the assignment takes it: moved from a
+// source that is moved (S is not a reference), as a constant otherwise.
+template <class S, class F>
+constexpr decltype(auto) source_field(F& f) noexcept
+{
+    if constexpr (std::is_reference<S>::value) {
+        return static_cast<const F&>(f);
+    } else {
+        return std::move(f);
+    }
+}
+
+// A record of exactly the type R: its fields are assigned, held and restored
+// in field order, each through its own keeper.
+template <class R>
+struct record_keeper {
+    using field_refs = decltype(record_shape<R>::tie(std::declval<R&>()));
+    using held = typename fields_held<field_refs>::type;
+    using order = std::make_index_sequence<std::tuple_size<field_refs>::value>;
+    template <std::size_t I>
+    using keeper = field_keeper<std::remove_reference_t<std::tuple_element_t<I, field_refs>>>;
+
+    template <class S>
+    static void assign(R& to, S&& from, held& h)
+    {
+        assign_each<S>(to, from, h, order{});
+    }
+    static void hold(R& field, held& h) noexcept { hold_each(field, h, order{}); }
+    static void restore(R& field, held& h) noexcept { restore_each(field, h, order{}); }
+
+private:
+    template <class S, class From, std::size_t... I>
+    static void assign_each(R& to, From& from, held& h, std::index_sequence<I...>)
+    {
+        const field_refs t = record_shape<R>::tie(to);
+        const auto f = record_shape<R>::tie(from);
+        (keeper<I>::assign(std::get<I>(t), source_field<S>(std::get<I>(f)), std::get<I>(h)), ...);
+    }
+    template <std::size_t... I>
+    static void hold_each(R& field, held& h, std::index_sequence<I...>) noexcept
+    {
+        const field_refs t = record_shape<R>::tie(field);
+        (keeper<I>::hold(std::get<I>(t), std::get<I>(h)), ...);
+    }
+    template <std::size_t... I>
+    static void restore_each(R& field, held& h, std::index_sequence<I...>) noexcept
+    {
+        const field_refs t = record_shape<R>::tie(field);
+        (keeper<I>::restore(std::get<I>(t), std::get<I>(h)), ...);
+    }
+};
+
+// A record field of exactly a record type.
+template <class R>
+struct field_keeper<R, std::enable_if_t<is_record<R> && std::is_same<record_of<R>, R>::value>>
+    : record_keeper<R> {
+};
+
+// A field of a class derived from a record is assigned by the class's own
+// assignment; beforehand the fields of its record are held, and where that
+// assignment fails, those left empty take their old values back (a set or a
+// map field that it had assigned an empty value included).
+template <class D>
+struct field_keeper<D, std::enable_if_t<is_record<D> && !std::is_same<record_of<D>, D>::value>> {
+    using base = record_keeper<record_of<D>>;
+    using held = typename base::held;
+    template <class S>
+    static void assign(D& to, S&& from, held& h)
+    {
+        hold(to, h);
+        try {
+            to = std::forward<S>(from);
+        } catch (...) {
+            restore(to, h);
+            throw;
+        }
+    }
+    static void hold(D& field, held& h) noexcept { base::hold(field, h); }
+    static void restore(D& field, held& h) noexcept { base::restore(field, h); }
+};
 
 template <class R>
 void append_record(std::string& out, const R& r)

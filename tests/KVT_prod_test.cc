@@ -6,13 +6,19 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "builders.h"
 #include "core/KVT_hash.h"
 #include "core/KVT_list.h"
+#include "core/KVT_map.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counted.h"
@@ -338,6 +344,312 @@ TEST(KVTProductN, OneFieldRecordsDoNotConvertFromTheirField)
 {
     static_assert(!std::is_convertible<KVT_string, One>::value);
     static_assert(std::is_constructible<One, KVT_string>::value);
+}
+
+// Assignment of every arity: each field of the source is assigned once, in
+// field order, and nothing else happens to a field's value; the records have
+// copy-only fields, whose moves are assignments too.
+template <class R>
+class RecordAssignment : public ::testing::Test {
+protected:
+    static constexpr int arity = KVT_impl::record_shape<R>::arity;
+
+    void SetUp() override
+    {
+        live_ = CopyOnly::live;
+        CopyOnly::reset();
+    }
+    void TearDown() override
+    {
+        CopyOnly::reset();
+        EXPECT_EQ(CopyOnly::live, live_);
+    }
+
+    // A record whose field i (from 1) holds base + i.
+    static R made(int base)
+    {
+        R r;
+        int i = base;
+        std::apply([&i](auto&... field) { ((field.v = ++i), ...); }, KVT_impl::fields(r));
+        return r;
+    }
+    static std::vector<int> values(const R& r)
+    {
+        std::vector<int> v;
+        std::apply([&v](const auto&... field) { (v.push_back(field.v), ...); }, KVT_impl::fields(r));
+        return v;
+    }
+    // The values of a record made from `base` whose first `assigned` fields
+    // hold those of a record made from `from`.
+    static std::vector<int> mixed(int assigned, int from, int base)
+    {
+        std::vector<int> v;
+        for (int i = 1; i <= arity; ++i) {
+            v.push_back((i <= assigned ? from : base) + i);
+        }
+        return v;
+    }
+
+private:
+    int live_ = 0;
+};
+
+const char* wide_name() { return "mk_Wide"; }
+typedef ::testing::Types<KVTProduct1<CopyOnly, wide_name>, KVTProduct2<CopyOnly, CopyOnly, wide_name>,
+    KVTProduct3<CopyOnly, CopyOnly, CopyOnly, wide_name>,
+    KVTProduct4<CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>,
+    KVTProduct5<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>,
+    KVTProduct6<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>,
+    KVTProduct7<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>,
+    KVTProduct8<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>>
+    EveryArity;
+// The typed tests are named after the records' number of fields.
+struct FieldCount {
+    template <class R>
+    static std::string GetName(int)
+    {
+        return std::to_string(KVT_impl::record_shape<R>::arity) + "_fields";
+    }
+};
+TYPED_TEST_SUITE(RecordAssignment, EveryArity, FieldCount);
+
+TYPED_TEST(RecordAssignment, AssignsEachFieldOnceInOrderAndCopiesNothing)
+{
+    const TypeParam source = this->made(10);
+    TypeParam target = this->made(0);
+    TypeParam moved_into = this->made(0);
+    TypeParam moved_from = this->made(20);
+    ASSERT_EQ(this->values(target), this->values(moved_into));
+    CopyOnly::reset();
+    target = source;
+    EXPECT_EQ(CopyOnly::copies, 0);
+    EXPECT_EQ(CopyOnly::assignments, this->arity);
+    EXPECT_EQ(CopyOnly::assigned, this->mixed(this->arity, 10, 0));
+    EXPECT_EQ(this->values(target), this->mixed(this->arity, 10, 0));
+
+    CopyOnly::reset();
+    moved_into = std::move(moved_from);
+    EXPECT_EQ(CopyOnly::copies, 0);
+    EXPECT_EQ(CopyOnly::assigned, this->mixed(this->arity, 20, 0));
+
+    // Assigned to itself, through either assignment, a record stays as it is
+    // and no field is touched.
+    CopyOnly::reset();
+    const TypeParam& same = target;
+    target = same;
+    TypeParam& also = target;
+    target = std::move(also);
+    EXPECT_EQ(CopyOnly::copies + CopyOnly::assignments, 0);
+    EXPECT_EQ(this->values(target), this->mixed(this->arity, 10, 0));
+}
+
+// The field whose assignment fails, and every field after it, keep their old
+// values; the fields before it are assigned; nothing leaks (TearDown).
+TYPED_TEST(RecordAssignment, AFailingFieldLeavesTheFieldsBeforeItAssigned)
+{
+    for (int failing = 1; failing <= this->arity; ++failing) {
+        SCOPED_TRACE(failing);
+        const TypeParam source = this->made(10);
+        TypeParam target = this->made(0);
+        TypeParam moved_from = this->made(10);
+        TypeParam moved_into = this->made(0);
+        CopyOnly::reset();
+        CopyOnly::fail_at = failing;
+        EXPECT_THROW(target = source, std::runtime_error);
+        EXPECT_EQ(this->values(target), this->mixed(failing - 1, 10, 0));
+        CopyOnly::reset();
+        CopyOnly::fail_at = failing;
+        EXPECT_THROW(moved_into = std::move(moved_from), std::runtime_error);
+        EXPECT_EQ(this->values(moved_into), this->mixed(failing - 1, 10, 0));
+        CopyOnly::reset();
+        target = source;
+        EXPECT_EQ(this->values(target), this->mixed(this->arity, 10, 0));
+    }
+}
+
+// A field type that cannot be copied at all, only assigned: records of it
+// assign, so assignment never copies a field.
+struct AssignOnly {
+    int v = 0;
+    static inline int assignments = 0;
+
+    AssignOnly() = default;
+    AssignOnly(const AssignOnly&) = delete;
+    AssignOnly& operator=(const AssignOnly& o)
+    {
+        v = o.v;
+        ++assignments;
+        return *this;
+    }
+    ~AssignOnly() = default;
+};
+
+TEST(RecordAssignmentOfCopyOnlyFields, AssignsAFieldThatCannotBeCopied)
+{
+    typedef KVTProduct3<AssignOnly, int, AssignOnly, KVT_constructor_fun> Rec;
+    static_assert(!std::is_copy_constructible<AssignOnly>::value && !std::is_copy_constructible<Rec>::value);
+    Rec a;
+    Rec b;
+    b.KVT_f1.v = 1;
+    b.KVT_f2 = 2;
+    b.KVT_f3.v = 3;
+    AssignOnly::assignments = 0;
+    a = b;
+    EXPECT_EQ(AssignOnly::assignments, 2);
+    EXPECT_EQ(a.KVT_f1.v + a.KVT_f2 + a.KVT_f3.v, 6);
+    a = std::move(b);
+    EXPECT_EQ(AssignOnly::assignments, 4);
+}
+
+typedef KVTProduct3<CopyOnly, CopyOnly, CopyOnly, KVT_constructor_fun> CopyOnly3;
+
+// A record's move assignment promises not to throw exactly when its fields'
+// move assignments do: holding the old lists, sets and maps throws nothing.
+TEST(RecordAssignmentOfCopyOnlyFields, MovesThrowNothingExactlyWhenTheFieldsMovesDoNot)
+{
+    typedef KVTProduct4<KVTList<int>, KVTSet<KVT_string>, KVTMap<int, KVT_string>, KVT_string,
+        KVT_constructor_fun>
+        Containers;
+    typedef KVTProduct2<int, Containers, KVT_constructor_fun> Nested;
+    static_assert(std::is_nothrow_move_assignable<Containers>::value);
+    static_assert(std::is_nothrow_move_assignable<Nested>::value);
+    static_assert(!std::is_nothrow_move_assignable<CopyOnly3>::value);
+    static_assert(
+        !std::is_nothrow_move_assignable<KVTProduct2<Nested, CopyOnly, KVT_constructor_fun>>::value);
+    static_assert(!std::is_nothrow_copy_assignable<Containers>::value);
+}
+
+// A list node default-makes its record and assigns the element to it: the
+// element's fields are assigned, never copied.
+TEST(RecordAssignmentOfCopyOnlyFields, PrependingARecordAssignsItsFieldsAndCopiesNone)
+{
+    {
+        const CopyOnly3 r(CopyOnly(1), CopyOnly(2), CopyOnly(3));
+        const KVTList<CopyOnly3> tail(r, KVTList<CopyOnly3>());
+        CopyOnly::reset();
+        const KVTList<CopyOnly3> l(r, tail);
+        EXPECT_EQ(CopyOnly::copies, 0);
+        EXPECT_EQ(CopyOnly::assignments, 3);
+        // `+` copies its left operand's nodes, each as a prepend does.
+        CopyOnly::reset();
+        const KVTList<CopyOnly3> sum = l + tail;
+        EXPECT_EQ(CopyOnly::copies, 0);
+        EXPECT_EQ(CopyOnly::assignments, 2 * 3);
+        EXPECT_EQ(KVT_to_string(sum), "<.($1,$2,$3),($1,$2,$3),($1,$2,$3).>");
+    }
+    EXPECT_EQ(CopyOnly::live, 0);
+    CopyOnly::reset();
+}
+
+// Containers among the fields: a set or map field whose copy fails keeps its
+// old elements, the fields before it are assigned, and nothing leaks.
+TEST(RecordAssignmentOfCopyOnlyFields, AFailingContainerFieldKeepsItsOldElements)
+{
+    typedef KVTProduct5<CopyOnly, KVTSet<CopyOnly>, KVTMap<int, CopyOnly>, KVTList<CopyOnly>, CopyOnly,
+        KVT_constructor_fun>
+        Rec;
+    {
+        const Rec source(CopyOnly(1), KVTSet<CopyOnly>{CopyOnly(2), CopyOnly(3)},
+            KVTMap<int, CopyOnly>{{4, CopyOnly(4)}}, KVTList<CopyOnly>{CopyOnly(5)}, CopyOnly(6));
+        // The copies and assignments in order: field 1, the two elements of
+        // the set, the pair of the map, field 5 (the list shares its node).
+        const struct {
+            int fault;
+            const char* form;
+        } cases[] = {
+            {1, "($0,{$7},[8+>$8],<.$9.>,$0)"},
+            {2, "($1,{$7},[8+>$8],<.$9.>,$0)"},
+            {3, "($1,{$7},[8+>$8],<.$9.>,$0)"},
+            {4, "($1,{$3,$2},[8+>$8],<.$9.>,$0)"},
+            {5, "($1,{$3,$2},[4+>$4],<.$5.>,$0)"},
+            {6, "($1,{$3,$2},[4+>$4],<.$5.>,$6)"},
+        };
+        const int live = CopyOnly::live;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fault);
+            {
+                Rec target(CopyOnly(0), KVTSet<CopyOnly>{CopyOnly(7)},
+                    KVTMap<int, CopyOnly>{{8, CopyOnly(8)}}, KVTList<CopyOnly>{CopyOnly(9)}, CopyOnly(0));
+                CopyOnly::reset();
+                CopyOnly::fail_at = c.fault;
+                bool failed = false;
+                try {
+                    target = source;
+                } catch (const std::runtime_error&) {
+                    failed = true;
+                }
+                CopyOnly::reset();
+                EXPECT_EQ(failed, c.fault <= 5);
+                EXPECT_EQ(KVT_to_string(target), c.form);
+            }
+            EXPECT_EQ(CopyOnly::live, live);
+        }
+    }
+    EXPECT_EQ(CopyOnly::live, 0);
+    CopyOnly::reset();
+}
+
+// A field of a class derived from a record is assigned by the class's own
+// assignment, field by field as well: a failure inside it leaves its fields
+// before the failing one assigned, and its set whose copy fails keeps its old
+// elements.
+const char* rack_name() { return "mk_Rack"; }
+struct Rack : KVTProduct2<KVTSet<CopyOnly>, CopyOnly, rack_name> {
+    Rack() = default;
+    Rack(std::initializer_list<int> items, int tag)
+    {
+        for (const int i : items) {
+            KVT_f1.insert(CopyOnly(i));
+        }
+        KVT_f2.v = tag;
+    }
+};
+
+TEST(RecordAssignmentOfCopyOnlyFields, AFailureInsideADerivedRecordField)
+{
+    typedef KVTProduct3<CopyOnly, Rack, CopyOnly, KVT_constructor_fun> Rec;
+    {
+        Rec source;
+        source.KVT_f1.v = 1;
+        source.KVT_f2 = Rack({2, 3}, 4);
+        source.KVT_f3.v = 5;
+        // Copy 1 assigns field 1, copies 2 and 3 make the set's elements,
+        // copy 4 assigns the rack's tag and copy 5 field 3.
+        const struct {
+            int fault;
+            const char* form;
+        } cases[] = {
+            {1, "($0,mk_Rack({$7},$8),$9)"},
+            {2, "($1,mk_Rack({$7},$8),$9)"},
+            {3, "($1,mk_Rack({$7},$8),$9)"},
+            {4, "($1,mk_Rack({$3,$2},$8),$9)"},
+            {5, "($1,mk_Rack({$3,$2},$4),$9)"},
+            {6, "($1,mk_Rack({$3,$2},$4),$5)"},
+        };
+        const int live = CopyOnly::live;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fault);
+            {
+                Rec target;
+                target.KVT_f2 = Rack({7}, 8);
+                target.KVT_f3.v = 9;
+                CopyOnly::reset();
+                CopyOnly::fail_at = c.fault;
+                bool failed = false;
+                try {
+                    target = source;
+                } catch (const std::runtime_error&) {
+                    failed = true;
+                }
+                CopyOnly::reset();
+                EXPECT_EQ(failed, c.fault <= 5);
+                EXPECT_EQ(KVT_to_string(target), c.form);
+            }
+            EXPECT_EQ(CopyOnly::live, live);
+        }
+    }
+    EXPECT_EQ(CopyOnly::live, 0);
+    CopyOnly::reset();
 }
 
 } // namespace

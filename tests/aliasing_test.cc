@@ -1,12 +1,14 @@
-// Tests of operations whose operand lives inside their target: assignments, prepends, tails, sums, inserts
-// and the set algebra given a value reached through an iterator of the value they replace.
+// Tests of operations whose operand lives inside their target: assignments, prepends, tails, sums, inserts,
+// the set algebra and record assignment given a value reached through an iterator of the value they replace.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/KVT_list.h"
+#include "core/KVT_map.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -224,6 +226,126 @@ TEST_F(AliasingTest, ARecordIsAssignedARecordHeldByItsOwnListField)
     EXPECT_EQ(q.KVT_f1, 1);
     EXPECT_EQ(q.KVT_f3, KVT_string("axle"));
     EXPECT_EQ(len(q.KVT_f2), 1);
+}
+
+// A record whose assignment may be given a record from anywhere inside it: its
+// list, set and map fields, the set and list of its record field `KVT_f5`, the
+// set of its field `KVT_f6` of a class derived from a record, and so on at any
+// depth. The first and the last field are assigned before and after every
+// container field.
+struct DeepRec;
+const char* KVT_mk_Inner_fun() { return "mk_Inner"; }
+const char* KVT_mk_Shelf_fun() { return "mk_Shelf"; }
+const char* KVT_mk_Deep_fun() { return "mk_Deep"; }
+typedef KVTProduct2<KVTSet<DeepRec>, KVTList<DeepRec>, KVT_mk_Inner_fun> DeepInner;
+struct DeepRack : KVTProduct2<KVTSet<DeepRec>, Counted, KVT_mk_Shelf_fun> {};
+struct DeepRec : KVTProduct7<CopyOnly, KVTList<DeepRec>, KVTSet<DeepRec>, KVTMap<int, DeepRec>, DeepInner,
+                     DeepRack, Counted, KVT_mk_Deep_fun> {};
+
+// A record tagged t whose six containers each hold one record of depth - 1,
+// tagged 10 t + 1 to 10 t + 6; empty containers at depth 0.
+DeepRec deep(int t, int depth)
+{
+    DeepRec d;
+    d.KVT_f1.v = t;
+    d.KVT_f7.v = -t;
+    if (depth > 0) {
+        d.KVT_f2 = KVTList<DeepRec>{deep(10 * t + 1, depth - 1)};
+        d.KVT_f3.insert(deep(10 * t + 2, depth - 1));
+        d.KVT_f4.put(1, deep(10 * t + 3, depth - 1));
+        d.KVT_f5.KVT_f1.insert(deep(10 * t + 4, depth - 1));
+        d.KVT_f5.KVT_f2 = KVTList<DeepRec>{deep(10 * t + 5, depth - 1)};
+        d.KVT_f6.KVT_f1.insert(deep(10 * t + 6, depth - 1));
+        d.KVT_f6.KVT_f2.v = 10 * t + 7;
+    }
+    return d;
+}
+
+// An element in its node, to move from.
+template <class T>
+T& in_its_node(const T& x)
+{
+    return const_cast<T&>(x);
+}
+
+// Where the source lives inside the target.
+const struct SourcePlace {
+    const char* what;
+    DeepRec& (*at)(const DeepRec& d);
+} source_places[] = {
+    {"the list", [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f2.begin()); }},
+    {"the set", [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f3.begin()); }},
+    {"the map", [](const DeepRec& d) -> DeepRec& { return in_its_node(d.KVT_f4.find(1)->second); }},
+    {"the record field's set",
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f5.KVT_f1.begin()); }},
+    {"the record field's list",
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f5.KVT_f2.begin()); }},
+    {"the derived record field's set",
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f6.KVT_f1.begin()); }},
+    {"the set of the list's record",
+        [](const DeepRec& d) -> DeepRec& { return in_its_node(*d.KVT_f2.begin()->KVT_f3.begin()); }},
+    {"the list in the record field of the map's record",
+        [](const DeepRec& d) -> DeepRec& {
+            return in_its_node(*d.KVT_f4.find(1)->second.KVT_f5.KVT_f2.begin());
+        }},
+    {"the map of the set's record in the derived record field's set",
+        [](const DeepRec& d) -> DeepRec& {
+            return in_its_node(d.KVT_f6.KVT_f1.begin()->KVT_f3.begin()->KVT_f4.find(1)->second);
+        }},
+};
+
+class RecordAliasingTest : public ::testing::Test {
+protected:
+    void SetUp() override { CopyOnly::reset(); }
+    void TearDown() override
+    {
+        CopyOnly::reset();
+        EXPECT_EQ(Counted::live, 0);
+        EXPECT_EQ(CopyOnly::live, 0);
+    }
+};
+
+TEST_F(RecordAliasingTest, ARecordIsAssignedARecordFromAnywhereInsideIt)
+{
+    for (const SourcePlace& place : source_places) {
+        SCOPED_TRACE(place.what);
+        DeepRec d = deep(1, 3);
+        std::string expected = KVT_to_string(place.at(d));
+        d = place.at(d);
+        EXPECT_EQ(KVT_to_string(d), expected);
+
+        d = deep(1, 3);
+        expected = KVT_to_string(place.at(d));
+        d = std::move(place.at(d));
+        EXPECT_EQ(KVT_to_string(d), expected);
+    }
+}
+
+// A field that fails, with the source inside the target: the fields before it
+// hold the source's values, it and the others their own. Copy 1 is the
+// assignment of the first field, copy 2 the first one of the set field's copy,
+// after which that field takes its old chain back, the source in it included.
+TEST_F(RecordAliasingTest, AFailingFieldWithTheSourceInsideTheTarget)
+{
+    for (const SourcePlace& place : source_places) {
+        SCOPED_TRACE(place.what);
+        for (int fault = 1; fault <= 2; ++fault) {
+            SCOPED_TRACE(fault);
+            DeepRec d = deep(1, 4);
+            const DeepRec& source = place.at(d);
+            DeepRec expected = d;
+            if (fault == 2) {
+                expected.KVT_f1 = source.KVT_f1;
+                expected.KVT_f2 = source.KVT_f2;
+            }
+            const std::string form = KVT_to_string(expected);
+            CopyOnly::reset();
+            CopyOnly::fail_at = fault;
+            EXPECT_THROW(d = source, std::runtime_error);
+            CopyOnly::reset();
+            EXPECT_EQ(KVT_to_string(d), form);
+        }
+    }
 }
 
 } // namespace

@@ -224,7 +224,7 @@ TEST_F(FailureTest, SetCopiesFailWithoutTrace)
 
 // A record of any arity copies its fields in order; a failing field copy
 // destroys the fields already made, and an assignment that fails part way
-// leaks nothing.
+// leaks nothing and leaves the fields before the failing one assigned.
 TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
 {
     typedef KVTProduct5<Fragile, KVT_string, Fragile, KVTSet<Fragile>, Fragile, KVT_constructor_fun> Rec;
@@ -235,30 +235,46 @@ TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
     const auto copy = [&] { EXPECT_TRUE(Rec(x) == x); };
     EXPECT_EQ(fail_each_in_turn<CopyFault>(copy, unchanged), 5);
     EXPECT_EQ(fail_each_in_turn<AllocationFault>(copy, unchanged), 3);
-    // An assignment first copies the whole new value, then moves its fields
-    // in, which copies the three Fragile fields again (they have no move); a
-    // failure leaves nothing behind once the target is gone.
-    EXPECT_EQ(fail_each_in_turn<CopyFault>(
-                  [&] {
-                      Rec target(Fragile(7), KVT_string("t"), Fragile(8), KVTSet<Fragile>(), Fragile(9));
-                      target = x;
-                  },
-                  unchanged),
-        3 + 5 + 3);
-    // The new value is made whole before any field changes: a copy that fails
-    // while it is made leaves the target as it was.
-    Rec kept(Fragile(7), KVT_string("t"), Fragile(8), KVTSet<Fragile>(), Fragile(9));
-    const std::string kept_form = KVT_to_string(kept);
-    for (long n = 1; n <= 5; ++n) {
+    // Making the target copies its three Fragile fields in (they have no
+    // move); the assignment then assigns each field once and copies the two
+    // elements of the set, which allocates the long text and the two nodes:
+    // nothing more can fail, and nothing leaks.
+    const auto assigned = [&] {
+        Rec target(Fragile(7), KVT_string("t"), Fragile(8), KVTSet<Fragile>(), Fragile(9));
+        target = x;
+    };
+    EXPECT_EQ(fail_each_in_turn<CopyFault>(assigned, unchanged), 3 + 5);
+    EXPECT_EQ(fail_each_in_turn<AllocationFault>(assigned, unchanged), 1 + 2);
+    // Fields are assigned in order: a failure leaves the fields before the
+    // failing one assigned and that one and the rest as they were; a set
+    // whose copy fails keeps its old elements.
+    const std::string xs(40, 'x');
+    const struct {
+        long fault;
+        const char* form;
+    } cases[] = {
+        {1, "(!7,\"t\",!8,{!6},!9)"},
+        {2, "(!1,\"@\",!8,{!6},!9)"},
+        {3, "(!1,\"@\",!2,{!6},!9)"},
+        {4, "(!1,\"@\",!2,{!6},!9)"},
+        {5, "(!1,\"@\",!2,{!3,!4},!9)"},
+    };
+    for (const auto& c : cases) {
+        Rec kept(Fragile(7), KVT_string("t"), Fragile(8), enumerating<Fragile>({6}), Fragile(9));
         bool failed = false;
         try {
-            const Armed<CopyFault> armed(n);
+            const Armed<CopyFault> armed(c.fault);
             kept = x;
         } catch (const CopyFailed&) {
             failed = true;
         }
-        EXPECT_TRUE(failed);
-        EXPECT_EQ(KVT_to_string(kept), kept_form);
+        EXPECT_TRUE(failed) << c.fault;
+        std::string expected = c.form;
+        const std::size_t at = expected.find('@');
+        if (at != std::string::npos) {
+            expected.replace(at, 1, xs);
+        }
+        EXPECT_EQ(KVT_to_string(kept), expected) << c.fault;
     }
     Rec target;
     target = x;

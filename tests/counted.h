@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/core_KVT.h"
 
@@ -56,5 +58,58 @@ struct std::hash<HashedCounted> {
 };
 
 inline std::string KVT_to_string(const HashedCounted& c) { return "#" + KVT_to_string(c.v); }
+
+// A copy-only value (it has no move: a move copies) that counts its live
+// instances, its copy constructions and its assignments apart, lists the
+// values it is assigned in order, and throws from one chosen copy or
+// assignment, before it changes anything.
+struct CopyOnly {
+    int v;
+    static inline int live = 0;
+    static inline int copies = 0; // copy constructions
+    static inline int assignments = 0; // copy assignments, moves included
+    static inline std::vector<int> assigned; // the values assigned, in order
+    static inline int fail_at = 0; // the copy or assignment that throws, from 1 after reset; 0 for none
+
+    CopyOnly() : v(0) { ++live; }
+    explicit CopyOnly(int x) : v(x) { ++live; }
+    CopyOnly(const CopyOnly& o) : v(o.v)
+    {
+        strike();
+        ++live;
+        ++copies;
+    }
+    CopyOnly& operator=(const CopyOnly& o)
+    {
+        strike();
+        v = o.v;
+        ++assignments;
+        assigned.push_back(v);
+        return *this;
+    }
+    ~CopyOnly() { --live; }
+    bool operator==(const CopyOnly& o) const { return v == o.v; }
+    // Resets the counters and the failure; `live` is left alone.
+    static void reset()
+    {
+        copies = 0;
+        assignments = 0;
+        assigned.clear();
+        fail_at = 0;
+        tries = 0;
+    }
+
+private:
+    static inline int tries = 0; // copies and assignments begun since reset
+
+    static void strike()
+    {
+        if (++tries == fail_at) {
+            throw std::runtime_error("CopyOnly: a copy fails on purpose");
+        }
+    }
+};
+
+inline std::string KVT_to_string(const CopyOnly& c) { return "$" + KVT_to_string(c.v); }
 
 #endif
