@@ -35,7 +35,12 @@ struct std_hash_rule<T,
 };
 
 template <class T>
-struct hash_rule : std_hash_rule<T> {
+struct hash_rule {
+    static constexpr bool enabled = std_hash_rule<T>::enabled;
+    static std::size_t apply(const T& v) noexcept(noexcept(std_hash_rule<T>::apply(v)))
+    {
+        return std_hash_rule<T>::apply(v);
+    }
 };
 
 } // namespace KVT_impl

@@ -245,7 +245,7 @@ TEST_F(PoolTest, ManyNodesCostTheirOwnSizeAndAllComeBack)
         // Each node takes its own size (24 bytes for a list or set node of an
         // int, 32 for a map node of two): the slabs hold little more.
         const std::size_t held = KVT_pool_statistics().bytes_held - before_.bytes_held;
-        const std::size_t nodes = (static_cast<std::size_t>(n) + 100000U) * 24 + 100000U * 32;
+        const std::size_t nodes = (static_cast<std::size_t>(n) + 100000U) * 24U + std::size_t{100000} * 32U;
         EXPECT_LE(held, nodes / 1000 * 1001 + 3 * slab_bytes);
         EXPECT_EQ(len(l), n);
         EXPECT_EQ(s.size(), 100000U);
