@@ -117,6 +117,34 @@ bool KVT_read(std::istream& s, KVTSet<T>& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 bool KVT_read(std::istream& s, R& v);
 
+// How deep the readers nest. Each list, set, map or record being read is one
+// level (a record inside a list is two, a list of integers one), and each
+// level takes a few frames of the thread's stack, so a form nested deeper
+// than the limit is refused before it can exhaust the stack: at the first
+// value that would go one level past the limit the read sets failbit and
+// returns false without reading any of that value (only the blanks before
+// it, while skipws is set, are skipped), and every enclosing reader returns
+// false at once, leaving its value as it was and releasing what it made. The
+// stream then stands at that value's first character (with eofbit, beside
+// failbit, when the input ends there). A refusal costs time in proportion to
+// the characters read up to that point.
+//
+// The limit counts the levels of every reader running on the thread, whatever
+// stream each reads, since it protects the thread's stack: a module's reader
+// that reads part of its value from a stream or a string of its own still
+// nests on the same stack. For the same reason it is one setting for the
+// program rather than one per stream: KVT_from_string reads through a stream
+// of its own, which no per-stream setting could reach.
+//
+// KVT_read_depth_limit(n) sets the limit to `n` levels (n >= 0; 0 refuses
+// every list, set, map and record) and returns the one it replaces;
+// KVT_read_depth_limit() returns it. The default leaves room on the default
+// 8 MiB stack in every build, the sanitized one included. Set it while no read
+// runs; the count of levels is kept per thread, the limit is shared.
+constexpr int KVT_read_default_depth_limit = 1000;
+int KVT_read_depth_limit();
+int KVT_read_depth_limit(int levels);
+
 // One value of type T in the whole of `text`, with blanks allowed around it
 // and nothing else; otherwise false and `v` unchanged. T needs default
 // construction and move assignment.
@@ -144,6 +172,26 @@ bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item
 
 // Sets failbit (which may throw, as the stream's exception mask says) and returns false.
 bool refuse(std::istream& s);
+
+// One level of nesting, counted from construction to destruction (also when
+// an exception unwinds it). `too_deep()` says whether it goes past
+// KVT_read_depth_limit(); the reader then reads nothing and returns
+// refuse_too_deep(s).
+class read_level {
+public:
+    read_level();
+    read_level(const read_level&) = delete;
+    read_level& operator=(const read_level&) = delete;
+    ~read_level();
+    bool too_deep() const { return too_deep_; }
+
+private:
+    bool too_deep_;
+};
+
+// Skips the blanks before the value that is one level too deep, as `>>` does,
+// then sets failbit and returns false.
+bool refuse_too_deep(std::istream& s);
 
 } // namespace KVT_impl
 
@@ -182,6 +230,10 @@ int peek_after_blanks(std::istream& s);
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item)
 {
+    const read_level level;
+    if (level.too_deep()) {
+        return refuse_too_deep(s);
+    }
     if (punct(s) != seq_token::open) {
         return refuse(s);
     }
@@ -294,6 +346,10 @@ template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 bool KVT_read(std::istream& s, R& v)
 {
     using KVT_impl::read_punct;
+    const KVT_impl::read_level level;
+    if (level.too_deep()) {
+        return KVT_impl::refuse_too_deep(s);
+    }
     R r;
     bool ok = KVT_impl::read_cons(s, KVT_impl::record_shape<KVT_impl::record_of<R>>::name())
         && read_punct(s, it_open_paren);
