@@ -15,6 +15,7 @@
 #include "core/KVT_typs.h"
 #include "counted.h"
 #include "counted_read.h"
+#include "read_refusal.h"
 
 // A module's type in a namespace of its own, with its form "sku-n" and its
 // reader beside it.
@@ -146,7 +147,11 @@ TEST(KVTRead, EscapedAndNumericCharacterForms)
         const char* form;
         char code;
     } cases[] = {{"'\\n'", '\n'}, {"'\\\\'", '\\'}, {"'\\''", '\''}, {"'\\\"'", '"'}, {"'\\?'", '?'},
-        {"'\\101'", 'A'}, {"'\\0'", '\0'}, {"'\\x41'", 'A'}, {"'\\xff'", '\xff'}, {"'\"'", '"'}};
+        {"'\\101'", 'A'}, {"'\\0'", '\0'}, {"'\\x41'", 'A'}, {"'\\xff'", '\xff'}, {"'\"'", '"'},
+        // Every hexadecimal letter, in both cases, alone and after a digit.
+        {"'\\xA'", '\x0a'}, {"'\\xB'", '\x0b'}, {"'\\xC'", '\x0c'}, {"'\\xD'", '\x0d'}, {"'\\xE'", '\x0e'},
+        {"'\\xF'", '\x0f'}, {"'\\xa'", '\x0a'}, {"'\\xb'", '\x0b'}, {"'\\xc'", '\x0c'}, {"'\\xd'", '\x0d'},
+        {"'\\xe'", '\x0e'}, {"'\\xf'", '\x0f'}, {"'\\x9F'", '\x9f'}, {"'\\xcA'", '\xca'}};
     for (const auto& c : cases) {
         char r = 0;
         ASSERT_TRUE(KVT_from_string(c.form, r)) << c.form;
@@ -170,11 +175,11 @@ void expect_limits_read()
     const std::string below = limits::is_signed
         ? "-" + std::to_string(static_cast<unsigned long long>(limits::max()) + 2ULL)
         : "-1";
+    // The whole numeral is read before the refusal.
     for (const std::string& bad : {above, below, std::string("99999999999999999999999")}) {
-        r = 7;
-        EXPECT_FALSE(KVT_from_string(bad, r)) << bad;
-        EXPECT_EQ(r, T(7)) << bad;
+        expect_refused<T>({bad.c_str(), "", refused_at_end}, T(7));
     }
+    expect_refused<T>({"-x", "x"}, T(7));
 }
 
 TEST(KVTRead, IntegersOfEveryWidthInRangeOnly)
@@ -189,15 +194,17 @@ TEST(KVTRead, IntegersOfEveryWidthInRangeOnly)
     expect_limits_read<long long>();
     // The unsigned 64-bit types have no wider type to go one past with.
     for (const char* bad : {"18446744073709551616", "-1"}) {
-        unsigned long long u = 7;
-        unsigned long ul = 7;
-        EXPECT_FALSE(KVT_from_string(bad, u));
-        EXPECT_FALSE(KVT_from_string(bad, ul));
-        EXPECT_EQ(u + ul, 14U);
+        expect_refused<unsigned long long>({bad, "", refused_at_end}, 7);
+        expect_refused<unsigned long>({bad, "", refused_at_end}, 7);
     }
     unsigned long long u = 0;
     ASSERT_TRUE(KVT_from_string("18446744073709551615", u));
     EXPECT_EQ(u, std::numeric_limits<unsigned long long>::max());
+    unsigned long ul = 0;
+    ASSERT_TRUE(KVT_from_string(std::to_string(std::numeric_limits<unsigned long>::max()), ul));
+    EXPECT_EQ(ul, std::numeric_limits<unsigned long>::max());
+    ASSERT_TRUE(KVT_from_string("4294967296", ul));
+    EXPECT_EQ(ul, 4294967296UL);
     long long ll = 0;
     ASSERT_TRUE(KVT_from_string("-9223372036854775808", ll));
     EXPECT_EQ(ll, std::numeric_limits<long long>::min());
@@ -233,27 +240,27 @@ TEST(KVTRead, RealsReadAsTheirDigitsShow)
     EXPECT_EQ(f, 2.5F);
     ASSERT_TRUE(KVT_from_string("1.40130E-45", f));
     EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
-    EXPECT_FALSE(KVT_from_string("1E+39", f));
-    EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
-}
-
-// Each malformed form is refused with the value left as it was.
-template <class T>
-void expect_refused(const char* form, const T& before)
-{
-    const std::string was = KVT_to_string(before);
-    T v = before;
-    EXPECT_FALSE(KVT_from_string(form, v)) << form;
-    EXPECT_EQ(KVT_to_string(v), was) << form;
-    // From a stream the same form is refused, or, when it begins with a whole
-    // value, read up to where the rest begins.
-    std::istringstream s(form);
-    if (KVT_read(s, v)) {
-        EXPECT_NE(s.peek(), EOF) << form;
-    } else {
-        EXPECT_TRUE(s.fail()) << form;
-        EXPECT_EQ(KVT_to_string(v), was) << form;
+    expect_refused<float>({"1E+39", "", refused_at_end}, 1.5F);
+    expect_refused<float>({"3.4028236E+38", "", refused_at_end}, 1.5F);
+    // The largest float, to the last digit, is in range.
+    for (const char* max :
+        {"340282346638528859811704183484516925440", "3.40282346638528859811704183484516925440E+38"}) {
+        ASSERT_TRUE(KVT_from_string(max, f)) << max;
+        EXPECT_EQ(f, std::numeric_limits<float>::max()) << max;
     }
+    // A long double reads as one, past the range of a double, up to its own.
+    expect_refused<long double>({"1E+5000", "", refused_at_end}, 1.5L);
+    if (std::numeric_limits<long double>::max_exponent10 > 4000) {
+        long double x = 0;
+        ASSERT_TRUE(KVT_from_string("1E+4000", x));
+        EXPECT_EQ(x, 1E+4000L);
+    }
+    // A real in a list ends where the list's ".>" begins, after INF too.
+    KVTList<double> l;
+    ASSERT_TRUE(KVT_from_string("<.INF,1.0.>", l));
+    EXPECT_EQ(KVT_to_string(l), "<.INF,1.00000.>");
+    ASSERT_TRUE(KVT_from_string("<.-INF,123456..>", l));
+    EXPECT_EQ(KVT_to_string(l), "<.-INF,123456..>");
 }
 
 // Records of one and of eight fields read as the three-field record does,
@@ -269,47 +276,136 @@ TEST(KVTRead, RecordsOfEveryArityReadBack)
     expect_round_trips(std::vector<W>{W(), W(1, 2, 3, 4, 5, 6, names, true)});
     const KVTList<W> ws(W(), KVTList<W>(W(-1, 0, 0, 0, 0, 0, {}, false), KVTList<W>()));
     expect_round_trips(std::vector<KVTList<W>>{ws});
-    for (const char* form : {"mk_W(1,2,3,4,5,6,<..>)", "mk_W(1,2,3,4,5,6,<..>,true,1)",
-             "mk_Item(\"a\",\"b\")", "mk_Item()", "mk_W(1,2,3,4,5,6,<.mk_Item(1).>,true)"}) {
-        expect_refused(form, W());
-        expect_refused(form, Name("kept"));
-    }
+    // A name that is not the type's own is consumed, the "(" after it not.
+    expect_refused_all<W>({{"mk_W(1,2,3,4,5,6,<..>)", ""}, {"mk_W(1,2,3,4,5,6,<..>,true,1)", "1)"},
+                              {"mk_Item(\"a\",\"b\")", "(\"a\",\"b\")"}, {"mk_Item()", "()"},
+                              {"mk_W(1,2,3,4,5,6,<.mk_Item(1).>,true)", "1).>,true)"}},
+        W());
+    expect_refused_all<Name>({{"mk_W(1,2,3,4,5,6,<..>)", "(1,2,3,4,5,6,<..>)"},
+                                 {"mk_W(1,2,3,4,5,6,<..>,true,1)", "(1,2,3,4,5,6,<..>,true,1)"},
+                                 {"mk_Item(\"a\",\"b\")", "\"b\")"}, {"mk_Item()", ")"}},
+        Name("kept"));
 }
 
+// Each malformed form is refused with the value as it was. A token that does
+// not fit is consumed (as the token readers consume it); a number, truth
+// value, character or text leaves the character that decided the refusal
+// unread; and a read that needs the character after the end sets eofbit.
 TEST(KVTRead, MalformedFormsAreRefusedAndLeaveTheValue)
 {
-    const KVTList<int> l{9};
-    const char* bad_lists[] = {"<.1,2", "<.", "<.1,2.", // unterminated
-        "<.1 2.>", "<.1,,2.>", "<.,1.>", "<.1,.>", "<.,.>", // missing or doubled separator
-        "<.\"a\".>", "<.1.5.>", "<.true.>", // wrong element kind
-        "<.2147483648.>", "<.-2147483649.>", // integer out of range
-        "{1,2}", "{}", // a set form for a list
-        "", "   ", "<..>x", "<..><..>", "1", "<,.>", ". >"};
-    for (const char* form : bad_lists) {
-        expect_refused(form, l);
-    }
-    const Item item(1, "x", 2);
-    for (const char* form : {"mk_Itemx(1,\"a\",2)", "mk_Fine(1,\"a\",2)", "(1,\"a\",2)", "mk_Item(1,\"a\")",
-             "mk_Item(1,\"a\",2,3)", "mk_Item()", "mk_Item(1;\"a\",2)", "mk_Item(1,\"a,2)", "mk_Item"}) {
-        expect_refused(form, item);
-    }
-    expect_refused("mk_Item(1,\"a\",2)", Tuple());
-    const KVT_string t("kept");
-    for (const char* form : {"\"abc", "abc", "'a'", "\""}) {
-        expect_refused(form, t);
-    }
-    const KVTSet<int> s{5};
-    for (const char* form : {"{1,1}", "{1,2", "{1 2}", "<.1.>", "{,}"}) {
-        expect_refused(form, s);
-    }
-    for (const char* form : {"''", "'ab'", "'\\q'", "'\\x'", "'a", "a"}) {
-        expect_refused(form, KVT_char('k'));
-    }
-    for (const char* form : {"truex", "tru", "TRUE", "1", "false_"}) {
-        expect_refused(form, false);
-    }
-    for (const char* form : {"-", "1.5E", "1.5E+", ".5", "INFX", "IN", "nan", "1E+999"}) {
-        expect_refused(form, 7.0);
+    expect_refused_all<KVTList<int>>(
+        {
+            {"<.1,2", "", refused_at_end}, // unterminated
+            {"<.", "", refused_at_end},
+            {"<.1,2.", "", refused_at_end},
+            {"<.1 2.>", ".>", refused, "2.>"}, // missing or doubled separator
+            {"<.1,,2.>", ",2.>"},
+            {"<.,1.>", ",1.>"},
+            {"<.1,.>", ".>"},
+            {"<.,.>", ",.>"},
+            {"<.\"a\".>", "\"a\".>"}, // wrong element kind
+            {"<.1.5.>", ".>"},
+            {"<.true.>", "true.>"},
+            {"<.2147483648.>", ".>"}, // integer out of range
+            {"<.-2147483649.>", ".>"},
+            {"{1,2}", "1,2}"}, // a set form for a list
+            {"{}", "}"},
+            {"", "", refused_at_end},
+            {"   ", "", refused_at_end, "  "},
+            {"1", ""},
+            {"<,.>", ".>"},
+            {". >", "", refused, ">"},
+        },
+        KVTList<int>{9});
+    expect_refused_all<Item>(
+        {
+            {"mk_Itemx(1,\"a\",2)", "(1,\"a\",2)"},
+            {"mk_Fine(1,\"a\",2)", "(1,\"a\",2)"},
+            {"(1,\"a\",2)", "1,\"a\",2)"},
+            {"mk_Item(1,\"a\")", ""},
+            {"mk_Item(1,\"a\",2,3)", "3)"},
+            {"mk_Item()", ")"},
+            {"mk_Item(1;\"a\",2)", "\"a\",2)"},
+            {"mk_Item(1,\"a,2)", "", refused_at_end},
+            // A name at the very end leaves the token reader's badbit, and no eofbit.
+            {"mk_Item", "", std::ios_base::badbit | std::ios_base::failbit},
+        },
+        Item(1, "x", 2));
+    expect_refused<Tuple>({"mk_Item(1,\"a\",2)", "(1,\"a\",2)"}, Tuple());
+    expect_refused_all<KVT_string>(
+        {{"\"abc", "", refused_at_end}, {"abc", "abc"}, {"'a'", "'a'"}, {"\"", "", refused_at_end}},
+        KVT_string("kept"));
+    expect_refused_all<KVTSet<int>>({{"{1,1}", ""}, {"{1,2", "", refused_at_end},
+                                        {"{1 2}", "}", refused, "2}"}, {"<.1.>", ".1.>"}, {"{,}", ",}"}},
+        KVTSet<int>{5});
+    // The apostrophe is written '\'', as its escape form is \', so ''' is no character.
+    expect_refused_all<KVT_char>(
+        {
+            {"''", "'"},
+            {"'''", "''"},
+            {"'ab'", "b'"},
+            {"'\\q'", "q'"},
+            {"'\\x'", "'"},
+            {"'\\xg'", "g'"},
+            {"'\\'", "", refused_at_end},
+            {"'a", "", refused_at_end},
+            {"a", "a"},
+        },
+        KVT_char('k'));
+    expect_refused<char>({"'''", "''"}, 'k');
+    // A truth value is refused as soon as its name is longer than "false".
+    expect_refused_all<bool>(
+        {
+            {"truex", "", refused_at_end},
+            {"trueA", "", refused_at_end},
+            {"true1", "", refused_at_end},
+            {"false_", "", refused_at_end},
+            {"truthful", "ul"},
+            {"true_false", "alse"},
+            {"tru", "", refused_at_end},
+            {"TRUE", "", refused_at_end},
+            {"1", "", refused_at_end},
+        },
+        false);
+    expect_refused_all<double>(
+        {
+            {"-", "", refused_at_end},
+            {"1.5E", "", refused_at_end},
+            {"1.5E+", "", refused_at_end},
+            {".5", ".5"},
+            {"INFX", "X"},
+            {"INFZ", "Z"},
+            {"-INFZ", "Z"},
+            {"NANA", "A"},
+            {"IN", "", refused_at_end},
+            {"nan", "nan"},
+            {"1E+999", "", refused_at_end},
+        },
+        7.0);
+}
+
+// A form that begins with a whole value reads up to where the rest begins,
+// with and without skipws.
+TEST(KVTRead, AFormThatBeginsWithAValueReadsUpToTheRest)
+{
+    const struct {
+        const char* form;
+        const char* value;
+        const char* rest;
+    } cases[] = {{"<..>x", "<..>", "x"}, {"<..><..>", "<..>", "<..>"}, {"<.1.>,rest", "<.1.>", ",rest"},
+        {"<.1.> .>", "<.1.>", " .>"}};
+    for (const auto& c : cases) {
+        for (const bool skip : {true, false}) {
+            std::istringstream s(c.form);
+            if (!skip) {
+                s.unsetf(std::ios_base::skipws);
+            }
+            KVTList<int> l{9};
+            ASSERT_TRUE(KVT_read(s, l)) << c.form;
+            EXPECT_EQ(KVT_to_string(l), c.value) << c.form;
+            EXPECT_EQ(s.rdstate(), std::ios_base::goodbit) << c.form;
+            EXPECT_EQ(unread(s), c.rest) << c.form;
+        }
     }
 }
 
