@@ -3,6 +3,7 @@
 #define KVT_READ_H
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -289,7 +290,10 @@ bool read_cons(std::istream& s, const char* name);
 } // namespace KVT_impl
 
 // The nodes are linked at the back as the items come, so the list keeps the
-// written order; when a read fails, `r` releases the ones made so far.
+// written order; when a read fails, `r` releases the ones made so far. Each
+// element is moved into its node (made around an empty element, as the
+// node's constructor copies), so that a list of sets nested deep is not
+// copied once per level.
 template <class T>
 bool KVT_read(std::istream& s, KVTList<T>& v)
 {
@@ -300,8 +304,10 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
         if (!KVT_read(is, x)) {
             return false;
         }
-        *tail = new KVTListNode<T>(x);
-        tail = &(*tail)->next;
+        auto* const node = new KVTListNode<T>(T());
+        *tail = node;
+        tail = &node->next;
+        node->hd = std::move(x);
         return true;
     };
     if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
@@ -314,7 +320,8 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
 // The elements are inserted from the last written to the first, through the
 // set's own insert, so that the set enumerates them as written. An element
 // that is already there leaves the count as it was: a repeated element, which
-// no set prints, is refused.
+// no set prints, is refused. Each element is moved into its node, as in the
+// list reader, so that sets of sets nested deep are not copied once per level.
 template <class T>
 bool KVT_read(std::istream& s, KVTSet<T>& v)
 {
@@ -333,7 +340,9 @@ bool KVT_read(std::istream& s, KVTSet<T>& v)
     KVTSet<T> r;
     for (auto i = items.rbegin(); i != items.rend(); ++i) {
         const int before = r.count;
-        r.insert(*i);
+        std::unique_ptr<KVTSetNode<T>> node(new KVTSetNode<T>(T()));
+        node->hd = std::move(*i);
+        r.insert(node.release());
         if (r.count == before) {
             return KVT_impl::refuse(s);
         }

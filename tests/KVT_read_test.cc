@@ -2,6 +2,7 @@
 // stream state and position, a module's own readers, and the stream operators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "counted.h"
 #include "counted_read.h"
 #include "read_refusal.h"
+#include "small_stack.h"
 
 // A module's type in a namespace of its own, with its form "sku-n" and its
 // reader beside it.
@@ -427,6 +429,22 @@ TEST(KVTRead, ARefusedReadReleasesWhatItMade)
     EXPECT_EQ(Counted::live, 0);
 }
 
+// An element is moved from level to level: reading it inside sets and lists
+// copies it as often as reading it in the innermost set alone does, however
+// deep that set is nested.
+TEST(KVTRead, ANestedElementIsNotCopiedOncePerLevel)
+{
+    KVTSet<Counted> alone;
+    Counted::reset();
+    ASSERT_TRUE(KVT_from_string("{#1}", alone));
+    const int copies = Counted::copies;
+    KVTList<KVTSet<KVTSet<KVTSet<Counted>>>> nested;
+    Counted::reset();
+    ASSERT_TRUE(KVT_from_string("<.{{{#1}}}.>", nested));
+    EXPECT_EQ(Counted::copies, copies);
+    EXPECT_EQ(KVT_to_string(nested), "<.{{{#1}}}.>");
+}
+
 TEST(KVTRead, LeavesTheStreamJustAfterTheValue)
 {
     std::istringstream s(" 12 <.1, 2.>\n{3} \"t u\"'c'mk_Item(1,\"x\",2)true");
@@ -615,6 +633,274 @@ TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
     std::istringstream bad("<.1,,2.>");
     EXPECT_FALSE(bad >> l);
     EXPECT_EQ(KVT_to_string(l), "<.1,2.>");
+}
+
+// The limit on nesting. Each test sets the limits it needs; the fixture puts
+// back the one it found.
+class KVTReadDepth : public ::testing::Test {
+protected:
+    void TearDown() override { KVT_read_depth_limit(before); }
+
+private:
+    const int before = KVT_read_depth_limit();
+};
+
+// The record of the deep inputs: a number and a list of records of its kind.
+// Its instances are counted, so that a refused deep read shows it kept none.
+const char* KVT_mk_Node_fun() { return "mk_Node"; }
+struct Node : KVTProduct2<int, KVTList<Node>, KVT_mk_Node_fun> {
+    static inline long live = 0;
+
+    Node() { ++live; }
+    Node(const Node& o) : KVTProduct2(o) { ++live; }
+    Node& operator=(const Node&) = default;
+    ~Node() { --live; }
+};
+
+// A set of sets of its kind and a map to maps of its kind, read and printed
+// as the container each holds, as a module writes such types.
+struct Nest {
+    KVTSet<Nest> inner;
+    bool operator==(const Nest& o) const { return inner == o.inner; }
+};
+std::string KVT_to_string(const Nest& n) { return KVT_to_string(n.inner); }
+bool KVT_read(std::istream& s, Nest& n) { return ::KVT_read(s, n.inner); }
+
+struct Chart {
+    KVTMap<int, Chart> inner;
+    bool operator==(const Chart& o) const { return inner == o.inner; }
+};
+std::string KVT_to_string(const Chart& c) { return KVT_to_string(c.inner); }
+bool KVT_read(std::istream& s, Chart& c) { return ::KVT_read(s, c.inner); }
+
+// A list of numbers written inside a text, "\"<.1,2.>\"": its reader reads
+// the text and then the list from the text's characters, through a stream of
+// its own.
+struct Quoted {
+    KVTList<int> l;
+    bool operator==(const Quoted& o) const { return l == o.l; }
+};
+std::string KVT_to_string(const Quoted& q) { return "\"" + KVT_to_string(q.l) + "\""; }
+bool KVT_read(std::istream& s, Quoted& q)
+{
+    KVT_string t;
+    if (!::KVT_read(s, t) || !KVT_from_string(t.KVT_f1, q.l)) {
+        s.setstate(std::ios_base::failbit);
+        return false;
+    }
+    return true;
+}
+
+// `open` n times, `middle`, `close` n times.
+std::string nested(const char* open, int n, const char* middle, const char* close)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += open;
+    }
+    s += middle;
+    for (int i = 0; i < n; ++i) {
+        s += close;
+    }
+    return s;
+}
+
+// Records nested `levels` deep (an even number: each record and its list are two levels).
+std::string nodes(int levels) { return nested("mk_Node(0,<.", levels / 2 - 1, "mk_Node(0,<..>)", ".>)"); }
+
+// With the limit at the form's depth the form reads and prints the same but
+// for its blanks; one
+// level lower it is refused as `past` says.
+template <class T>
+void expect_depth(int depth, const Refusal& past)
+{
+    KVT_read_depth_limit(depth);
+    T v{};
+    EXPECT_TRUE(KVT_from_string(past.form, v)) << past.form;
+    std::string printed = past.form;
+    printed.erase(std::remove(printed.begin(), printed.end(), ' '), printed.end());
+    EXPECT_EQ(KVT_to_string(v), printed);
+    KVT_read_depth_limit(depth - 1);
+    expect_refused(past, T{});
+}
+
+// Each list, set, map and record is one level, empty or not, wherever it
+// stands: as an element, a key, a value or a field. The value one level too
+// deep is refused before any of it is read, so the stream stands at its first
+// character, and every reader around it is refused too.
+TEST_F(KVTReadDepth, EachListSetMapAndRecordIsOneLevel)
+{
+    expect_depth<KVTList<int>>(1, {"<.1,2.>", "<.1,2.>"});
+    expect_depth<KVTList<int>>(1, {" <..>", "<..>", refused, " <..>"});
+    expect_depth<KVTList<KVTList<int>>>(2, {"<.<..>,<.1.>.>", "<..>,<.1.>.>"});
+    expect_depth<KVTList<KVTList<int>>>(2, {"<. <..>.>", "<..>.>", refused, " <..>.>"});
+    expect_depth<KVTSet<KVTList<int>>>(2, {"{<.1.>}", "<.1.>}"});
+    expect_depth<KVTMap<int, KVTSet<int>>>(2, {"[1+>{2}]", "{2}]"});
+    expect_depth<KVTMap<KVTList<int>, int>>(2, {"[<.1.>+>2]", "<.1.>+>2]"});
+    expect_depth<Item>(1, {"mk_Item(1,\"a\",2)", "mk_Item(1,\"a\",2)"});
+    expect_depth<KVTList<Item>>(2, {"<.mk_Item(1,\"a\",2).>", "mk_Item(1,\"a\",2).>"});
+    expect_depth<Tuple>(2, {"('c',<.1.>,{\"p\"})", "<.1.>,{\"p\"})"});
+    expect_depth<Deep>(4, {"<.{<.mk_Item(1,\"a\",2).>}.>", "mk_Item(1,\"a\",2).>}.>"});
+    expect_depth<Node>(4, {"mk_Node(1,<.mk_Node(2,<..>).>)", "<..>).>)"});
+    expect_depth<Nest>(3, {"{{},{{}}}", "{}}}"});
+    expect_depth<Chart>(2, {"[1+>[],2+>[]]", "[],2+>[]]"});
+    // A module's own type is no level; the containers its reader reads are,
+    // also through a stream of its own.
+    expect_depth<KVTList<shop::Sku>>(1, {"<.sku-1.>", "<.sku-1.>"});
+    expect_depth<KVTList<Quoted>>(2, {"<.\"<.1.>\".>", ".>"});
+    EXPECT_EQ(Node::live, 0);
+}
+
+// The reader of a level too deep meets the end of the input: eofbit too.
+TEST_F(KVTReadDepth, AValueTooDeepAtTheEndOfTheInputSetsEofbit)
+{
+    KVT_read_depth_limit(1);
+    expect_refused<Node>({"mk_Node(1,", "", refused_at_end}, Node());
+    KVT_read_depth_limit(0);
+    expect_refused<KVTList<int>>({"", "", refused_at_end}, KVTList<int>{9});
+    expect_refused<KVTList<int>>({"  ", "", refused_at_end, "  "}, KVTList<int>{9});
+}
+
+TEST_F(KVTReadDepth, OneFunctionSetsTheLimitAndReturnsTheOneBefore)
+{
+    EXPECT_EQ(KVT_read_depth_limit(), KVT_read_default_depth_limit);
+    EXPECT_GE(KVT_read_default_depth_limit, 1000);
+    EXPECT_EQ(KVT_read_depth_limit(3), KVT_read_default_depth_limit);
+    EXPECT_EQ(KVT_read_depth_limit(0), 3);
+    EXPECT_EQ(KVT_read_depth_limit(), 0);
+    // With no level allowed, numbers, truth values, characters and texts
+    // still read; no list, set, map or record does.
+    int i = 0;
+    bool b = false;
+    KVT_char c;
+    KVT_string t;
+    EXPECT_TRUE(KVT_from_string("5", i) && KVT_from_string("true", b) && KVT_from_string("'c'", c)
+        && KVT_from_string("\"t\"", t));
+    EXPECT_EQ(
+        ::KVT_to_string(i) + ::KVT_bool_to_string(b) + KVT_to_string(c) + KVT_to_string(t), "5true'c'\"t\"");
+    expect_refused<KVTList<int>>({"<..>", "<..>"}, KVTList<int>{9});
+    expect_refused<KVTSet<int>>({"{}", "{}"}, KVTSet<int>{9});
+    expect_refused<KVTMap<int, int>>({"[]", "[]"}, KVTMap<int, int>{{9, 9}});
+    expect_refused<Item>({"mk_Item(1,\"a\",2)", "mk_Item(1,\"a\",2)"}, Item(9, "x", 9));
+}
+
+// Reading at the default limit fits the default stack of a thread in every
+// build; one level more is refused, keeping nothing.
+TEST_F(KVTReadDepth, AtTheDefaultLimitEveryKindReadsOnAnEightMebibyteStack)
+{
+    constexpr int limit = KVT_read_default_depth_limit;
+    on_stack_of(std::size_t{8} << 20, [] {
+        const std::string at_limit = nodes(limit);
+        Node n;
+        ASSERT_TRUE(KVT_from_string(at_limit, n));
+        EXPECT_EQ(KVT_to_string(n), at_limit);
+        KVTList<Node> l{n};
+        EXPECT_FALSE(KVT_from_string("<." + at_limit + ".>", l));
+        EXPECT_EQ(KVT_to_string(l), "<." + at_limit + ".>");
+        EXPECT_FALSE(KVT_from_string(nodes(limit + 2), n));
+        EXPECT_EQ(KVT_to_string(n), at_limit);
+
+        Nest s;
+        ASSERT_TRUE(KVT_from_string(nested("{", limit, "", "}"), s));
+        EXPECT_EQ(KVT_to_string(s), nested("{", limit, "", "}"));
+        EXPECT_FALSE(KVT_from_string(nested("{", limit + 1, "", "}"), s));
+        EXPECT_EQ(KVT_to_string(s), nested("{", limit, "", "}"));
+
+        Chart m;
+        const std::string maps = nested("[0+>", limit - 1, "[]", "]");
+        ASSERT_TRUE(KVT_from_string(maps, m));
+        EXPECT_EQ(KVT_to_string(m), maps);
+        EXPECT_FALSE(KVT_from_string(nested("[0+>", limit, "[]", "]"), m));
+        EXPECT_EQ(KVT_to_string(m), maps);
+    });
+    EXPECT_EQ(Node::live, 0);
+}
+
+// A stream buffer that hands out one character per refill and counts them.
+class Counting : public std::streambuf {
+public:
+    explicit Counting(const std::string& text) : text(text) {}
+    std::size_t handed = 0;
+
+protected:
+    int_type underflow() override
+    {
+        if (handed == text.size()) {
+            return traits_type::eof();
+        }
+        one = text[handed++];
+        setg(&one, &one, &one + 1);
+        return traits_type::to_int_type(one);
+    }
+
+private:
+    const std::string& text;
+    char one = 0;
+};
+
+// Input a million levels deep is refused at the first level past the limit:
+// nothing after it is read, so the refusal takes the time of the levels
+// before it. The stream stands at that level's first character.
+TEST_F(KVTReadDepth, AMillionLevelsAreRefusedAtTheFirstLevelPastTheLimit)
+{
+    constexpr int limit = KVT_read_default_depth_limit;
+    constexpr int million = 1000000;
+    const std::string sets = nested("{", million, "", "}");
+    Counting one_by_one(sets);
+    std::istream s(&one_by_one);
+    Nest n;
+    n.inner.insert(Nest());
+    EXPECT_FALSE(KVT_read(s, n));
+    EXPECT_EQ(s.rdstate(), refused);
+    EXPECT_EQ(one_by_one.handed, std::size_t{limit} + 1);
+    EXPECT_EQ(unread(s), sets.substr(limit));
+    EXPECT_EQ(KVT_to_string(n), "{{}}");
+
+    // Through >> and KVT_from_string, records and lists as deep.
+    const std::string records = nodes(million);
+    std::istringstream r(records);
+    Node x;
+    EXPECT_TRUE((r >> x).fail());
+    EXPECT_EQ(r.rdstate(), refused);
+    EXPECT_EQ(unread(r), records.substr((limit / 2) * std::string("mk_Node(0,<.").size()));
+    EXPECT_FALSE(KVT_from_string(records, x));
+    EXPECT_EQ(KVT_to_string(x), "mk_Node(0,<..>)");
+    EXPECT_EQ(Node::live, 1);
+}
+
+// A module may raise the limit, and reads deeper then, or lower it.
+TEST_F(KVTReadDepth, ARaisedLimitReadsDeeperALoweredOneLess)
+{
+    KVT_read_depth_limit(KVT_read_default_depth_limit + 500);
+    on_stack_of(std::size_t{8} << 20, [] {
+        Nest n;
+        const std::string deeper = nested("{", KVT_read_default_depth_limit + 500, "", "}");
+        ASSERT_TRUE(KVT_from_string(deeper, n));
+        EXPECT_EQ(KVT_to_string(n), deeper);
+        EXPECT_FALSE(KVT_from_string(nested("{", KVT_read_default_depth_limit + 501, "", "}"), n));
+    });
+    KVT_read_depth_limit(10);
+    Nest n;
+    EXPECT_TRUE(KVT_from_string(nested("{", 10, "", "}"), n));
+    EXPECT_FALSE(KVT_from_string(nested("{", 11, "", "}"), n));
+    EXPECT_EQ(KVT_to_string(n), nested("{", 10, "", "}"));
+}
+
+// A refusal that throws (failbit in the exception mask) unwinds every level it
+// had entered: the levels are counted again from none.
+TEST_F(KVTReadDepth, ARefusalThatThrowsUncountsItsLevels)
+{
+    KVT_read_depth_limit(2);
+    for (int round = 0; round < 3; ++round) {
+        std::istringstream s("<.<.<..>.>.>");
+        s.exceptions(std::ios_base::failbit);
+        KVTList<KVTList<KVTList<int>>> l;
+        EXPECT_THROW(KVT_read(s, l), std::ios_base::failure);
+        EXPECT_EQ(unread(s), "<..>.>.>");
+    }
+    KVTList<KVTList<int>> two;
+    EXPECT_TRUE(KVT_from_string("<.<.1.>.>", two));
+    EXPECT_EQ(KVT_to_string(two), "<.<.1.>.>");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/KVT_read.h"
 
@@ -28,6 +29,16 @@ struct Refusal {
     std::ios_base::iostate state = refused;
     const char* rest_noskipws = nullptr;
     std::ios_base::iostate state_noskipws = refused;
+};
+
+// Whether `>>` reads a T: the runtime's class types have one that reads
+// through KVT_read (for the scalars `>>` is the standard library's).
+template <class T, class = void>
+struct has_reader_operator : std::false_type {
+};
+template <class T>
+struct has_reader_operator<T, std::void_t<decltype(std::declval<std::istream&>() >> std::declval<T&>())>>
+    : std::is_class<T> {
 };
 
 inline std::string unread(std::istream& s)
@@ -60,7 +71,7 @@ void expect_refused(const Refusal& r, const T& before)
         EXPECT_EQ(s.rdstate(), state) << where;
         EXPECT_EQ(unread(s), rest) << where;
         EXPECT_EQ(KVT_to_string(v), was) << where;
-        if constexpr (std::is_class<T>::value) {
+        if constexpr (has_reader_operator<T>::value) {
             std::istringstream o(r.form);
             o.flags(s.flags());
             EXPECT_TRUE((o >> v).fail()) << where << " with >>";
