@@ -26,8 +26,11 @@
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and
 // returns true. On malformed input it sets failbit, returns false and leaves
-// `v` as it was; every node and element made on the way is released. The
-// characters up to the one that decided the refusal stay consumed. A stream
+// `v` as it was; every node and element made on the way is released. A
+// punctuation token that does not fit stays consumed, as the token readers
+// consume it; a number, truth value, character or text leaves the character
+// that decided the refusal unread; a form nested too deep is refused at its
+// first character (see KVT_read_depth_limit below). A stream
 // buffer that throws leaves badbit, and the exception goes on when the
 // stream's exception mask holds badbit. The element and field types of the
 // lists, sets and records read need default construction and assignment.
@@ -133,14 +136,16 @@ bool KVT_read(std::istream& s, R& v);
 // The limit counts the levels of every reader running on the thread, whatever
 // stream each reads, since it protects the thread's stack: a module's reader
 // that reads part of its value from a stream or a string of its own still
-// nests on the same stack. For the same reason it is one setting for the
-// program rather than one per stream: KVT_from_string reads through a stream
+// nests on the same stack. It is one setting for the program, not one per
+// stream, for that reason and because KVT_from_string reads through a stream
 // of its own, which no per-stream setting could reach.
 //
 // KVT_read_depth_limit(n) sets the limit to `n` levels (n >= 0; 0 refuses
 // every list, set, map and record) and returns the one it replaces;
-// KVT_read_depth_limit() returns it. The default leaves room on the default
-// 8 MiB stack in every build, the sanitized one included. Set it while no read
+// KVT_read_depth_limit() returns it. A level takes up to about 450 bytes of
+// stack in the optimised and debug builds and 1.7 KB under AddressSanitizer,
+// so the default leaves most of the default 8 MiB stack in every build. Set
+// it while no read
 // runs; the count of levels is kept per thread, the limit is shared.
 constexpr int KVT_read_default_depth_limit = 1000;
 int KVT_read_depth_limit();

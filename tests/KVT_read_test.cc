@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "broken_preconditions.h"
 #include "core/KVT_typs.h"
 #include "counted.h"
 #include "counted_read.h"
@@ -783,6 +784,14 @@ TEST_F(KVTReadDepth, OneFunctionSetsTheLimitAndReturnsTheOneBefore)
     expect_refused<KVTMap<int, int>>({"[]", "[]"}, KVTMap<int, int>{{9, 9}});
     expect_refused<Item>({"mk_Item(1,\"a\",2)", "mk_Item(1,\"a\",2)"}, Item(9, "x", 9));
 }
+
+#ifndef NDEBUG
+TEST(KVTReadDepthDeathTest, ANegativeLimitStopsWithItsMessage)
+{
+    expect_each_stops_with_its_message(
+        {{"a limit of -1", [] { KVT_read_depth_limit(-1); }, "a negative depth limit for the readers"}});
+}
+#endif
 
 // Reading at the default limit fits the default stack of a thread in every
 // build; one level more is refused, keeping nothing.
