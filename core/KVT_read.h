@@ -145,8 +145,8 @@ bool KVT_read(std::istream& s, R& v);
 // KVT_read_depth_limit() returns it. A level takes up to about 450 bytes of
 // stack in the optimised and debug builds and 1.7 KB under AddressSanitizer,
 // so the default leaves most of the default 8 MiB stack in every build. Set
-// it while no read
-// runs; the count of levels is kept per thread, the limit is shared.
+// it while no read runs; the levels are counted per thread, the limit is one
+// for all threads.
 constexpr int KVT_read_default_depth_limit = 1000;
 int KVT_read_depth_limit();
 int KVT_read_depth_limit(int levels);
