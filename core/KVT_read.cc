@@ -307,6 +307,7 @@ bool read_character(std::istream& s, char& v)
         if (sb.sgetc() != '\'') {
             return false;
         }
+        // An apostrophe here ends the form early: the apostrophe is written \'.
         int c = sb.snextc();
         if (c == eof || c == '\'') {
             at_end = c == eof;

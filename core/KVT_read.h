@@ -62,7 +62,8 @@
 // - char, KVT_char: "'", one character or a backslash pair as KVT_escape_char
 //   gives them (\a \b \t \n \v \f \r \" \' \? \\), "'"; also, as in literals,
 //   \ followed by decimal digits (octal) or by x and hexadecimal digits. Every
-//   one of the 256 codes' printed forms reads back;
+//   one of the 256 codes' printed forms reads back. The apostrophe itself is
+//   written \' only, as its escape form is, so '' and ''' are refused;
 // - KVT_string: `"`, any characters but `"`, `"`; refused when unterminated;
 // - KVTList<T>: "<." items separated by "," ".>", each read as a T; refused on
 //   a missing or doubled separator, an unterminated list, a wrong element and

@@ -488,7 +488,9 @@ TEST(KVTRead, BlanksAreSkippedOnlyWhileSkipwsIsSet)
     s >> std::noskipws;
     EXPECT_FALSE(KVT_read(s, i));
     EXPECT_EQ(i, 0);
+    EXPECT_EQ(s.rdstate(), refused);
     s.clear();
+    EXPECT_EQ(s.peek(), ' ');
     s >> std::skipws;
     ASSERT_TRUE(KVT_read(s, i) && KVT_read(s, l));
     EXPECT_EQ(KVT_to_string(l), "<.2.>");
@@ -609,10 +611,9 @@ TEST(KVTRead, AModulesOwnTypeReadsInsideEveryContainer)
     skus.insert(shop::Sku{2});
     skus.insert(shop::Sku{3});
     expect_round_trips<KVTList<Line>>({KVTList<Line>(Line(shop::Sku{1}, skus, 4), {})});
-    KVTSet<shop::Sku> s;
-    EXPECT_FALSE(KVT_from_string("{sku-1,sku-2,sku-1}", s));
-    EXPECT_FALSE(KVT_from_string("{sku-1,sk-2}", s));
-    EXPECT_TRUE(s.empty());
+    // The module's reader decides where its refusal leaves the stream.
+    expect_refused_all<KVTSet<shop::Sku>>(
+        {{"{sku-1,sku-2,sku-1}", ""}, {"{sku-1,sk-2}", "}"}}, KVTSet<shop::Sku>());
 }
 
 TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
@@ -634,6 +635,8 @@ TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
     std::istringstream bad("<.1,,2.>");
     EXPECT_FALSE(bad >> l);
     EXPECT_EQ(KVT_to_string(l), "<.1,2.>");
+    EXPECT_EQ(bad.rdstate(), refused);
+    EXPECT_EQ(unread(bad), ",2.>");
 }
 
 // The limit on nesting. Each test sets the limits it needs; the fixture puts
