@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -256,7 +257,8 @@ TEST(KVTRead, RealsReadAsTheirDigitsShow)
     if (std::numeric_limits<long double>::max_exponent10 > 4000) {
         long double x = 0;
         ASSERT_TRUE(KVT_from_string("1E+4000", x));
-        EXPECT_EQ(x, 1E+4000L);
+        EXPECT_EQ(x, std::strtold("1E+4000", nullptr));
+        EXPECT_GT(x, std::numeric_limits<double>::max());
     }
     // A real in a list ends where the list's ".>" begins, after INF too.
     KVTList<double> l;
