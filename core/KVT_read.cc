@@ -1,6 +1,7 @@
 // Readers of numbers, truth values, characters and texts, and the helpers of the container readers.
 #include "core/KVT_read.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -225,12 +226,26 @@ int escaped(int c)
     }
 }
 
+// The limit, and the levels of the readers running on this thread.
+int depth_limit = KVT_read_default_depth_limit;
+thread_local int depth = 0;
+
 } // namespace
 
 bool refuse(std::istream& s)
 {
     s.setstate(std::ios_base::failbit);
     return false;
+}
+
+read_level::read_level() : too_deep_(++depth > depth_limit) {}
+
+read_level::~read_level() { --depth; }
+
+bool refuse_too_deep(std::istream& s)
+{
+    peek_after_blanks(s);
+    return refuse(s);
 }
 
 int peek_after_blanks(std::istream& s)
@@ -292,6 +307,7 @@ bool read_character(std::istream& s, char& v)
         if (sb.sgetc() != '\'') {
             return false;
         }
+        // An apostrophe here ends the form early: the apostrophe is written \'.
         int c = sb.snextc();
         if (c == eof || c == '\'') {
             at_end = c == eof;
@@ -376,3 +392,13 @@ bool read_scalar(std::istream& s, double& v) { return read_real(s, v); }
 bool read_scalar(std::istream& s, long double& v) { return read_real(s, v); }
 
 } // namespace KVT_impl
+
+int KVT_read_depth_limit() { return KVT_impl::depth_limit; }
+
+int KVT_read_depth_limit(int levels)
+{
+    assert(levels >= 0 && "a negative depth limit for the readers");
+    const int old = KVT_impl::depth_limit;
+    KVT_impl::depth_limit = levels;
+    return old;
+}

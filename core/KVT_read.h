@@ -3,6 +3,7 @@
 #define KVT_READ_H
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -25,8 +26,11 @@
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and
 // returns true. On malformed input it sets failbit, returns false and leaves
-// `v` as it was; every node and element made on the way is released. The
-// characters up to the one that decided the refusal stay consumed. A stream
+// `v` as it was; every node and element made on the way is released. A
+// punctuation token that does not fit stays consumed, as the token readers
+// consume it; a number, truth value, character or text leaves the character
+// that decided the refusal unread; a form nested too deep is refused at its
+// first character (see KVT_read_depth_limit below). A stream
 // buffer that throws leaves badbit, and the exception goes on when the
 // stream's exception mask holds badbit. The element and field types of the
 // lists, sets and records read need default construction and assignment.
@@ -58,7 +62,8 @@
 // - char, KVT_char: "'", one character or a backslash pair as KVT_escape_char
 //   gives them (\a \b \t \n \v \f \r \" \' \? \\), "'"; also, as in literals,
 //   \ followed by decimal digits (octal) or by x and hexadecimal digits. Every
-//   one of the 256 codes' printed forms reads back;
+//   one of the 256 codes' printed forms reads back. The apostrophe itself is
+//   written \' only, as its escape form is, so '' and ''' are refused;
 // - KVT_string: `"`, any characters but `"`, `"`; refused when unterminated;
 // - KVTList<T>: "<." items separated by "," ".>", each read as a T; refused on
 //   a missing or doubled separator, an unterminated list, a wrong element and
@@ -117,6 +122,36 @@ bool KVT_read(std::istream& s, KVTSet<T>& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 bool KVT_read(std::istream& s, R& v);
 
+// How deep the readers nest. Each list, set, map or record being read is one
+// level (a record inside a list is two, a list of integers one), and each
+// level takes a few frames of the thread's stack, so a form nested deeper
+// than the limit is refused before it can exhaust the stack: at the first
+// value that would go one level past the limit the read sets failbit and
+// returns false without reading any of that value (only the blanks before
+// it, while skipws is set, are skipped), and every enclosing reader returns
+// false at once, leaving its value as it was and releasing what it made. The
+// stream then stands at that value's first character (with eofbit, beside
+// failbit, when the input ends there). A refusal costs time in proportion to
+// the characters read up to that point.
+//
+// The limit counts the levels of every reader running on the thread, whatever
+// stream each reads, since it protects the thread's stack: a module's reader
+// that reads part of its value from a stream or a string of its own still
+// nests on the same stack. It is one setting for the program, not one per
+// stream, for that reason and because KVT_from_string reads through a stream
+// of its own, which no per-stream setting could reach.
+//
+// KVT_read_depth_limit(n) sets the limit to `n` levels (n >= 0; 0 refuses
+// every list, set, map and record) and returns the one it replaces;
+// KVT_read_depth_limit() returns it. A level takes up to about 450 bytes of
+// stack in the optimised and debug builds and 1.7 KB under AddressSanitizer,
+// so the default leaves most of the default 8 MiB stack in every build. Set
+// it while no read runs; the levels are counted per thread, the limit is one
+// for all threads.
+constexpr int KVT_read_default_depth_limit = 1000;
+int KVT_read_depth_limit();
+int KVT_read_depth_limit(int levels);
+
 // One value of type T in the whole of `text`, with blanks allowed around it
 // and nothing else; otherwise false and `v` unchanged. T needs default
 // construction and move assignment.
@@ -144,6 +179,26 @@ bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item
 
 // Sets failbit (which may throw, as the stream's exception mask says) and returns false.
 bool refuse(std::istream& s);
+
+// One level of nesting, counted from construction to destruction (also when
+// an exception unwinds it). `too_deep()` says whether it goes past
+// KVT_read_depth_limit(); the reader then reads nothing and returns
+// refuse_too_deep(s).
+class read_level {
+public:
+    read_level();
+    read_level(const read_level&) = delete;
+    read_level& operator=(const read_level&) = delete;
+    ~read_level();
+    bool too_deep() const { return too_deep_; }
+
+private:
+    bool too_deep_;
+};
+
+// Skips the blanks before the value that is one level too deep, as `>>` does,
+// then sets failbit and returns false.
+bool refuse_too_deep(std::istream& s);
 
 } // namespace KVT_impl
 
@@ -182,6 +237,10 @@ int peek_after_blanks(std::istream& s);
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item)
 {
+    const read_level level;
+    if (level.too_deep()) {
+        return refuse_too_deep(s);
+    }
     if (punct(s) != seq_token::open) {
         return refuse(s);
     }
@@ -237,7 +296,10 @@ bool read_cons(std::istream& s, const char* name);
 } // namespace KVT_impl
 
 // The nodes are linked at the back as the items come, so the list keeps the
-// written order; when a read fails, `r` releases the ones made so far.
+// written order; when a read fails, `r` releases the ones made so far. Each
+// element is moved into its node (made around an empty element, as the
+// node's constructor copies), so that a list of sets nested deep is not
+// copied once per level.
 template <class T>
 bool KVT_read(std::istream& s, KVTList<T>& v)
 {
@@ -248,8 +310,10 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
         if (!KVT_read(is, x)) {
             return false;
         }
-        *tail = new KVTListNode<T>(x);
-        tail = &(*tail)->next;
+        auto* const node = new KVTListNode<T>(T());
+        *tail = node;
+        tail = &node->next;
+        node->hd = std::move(x);
         return true;
     };
     if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
@@ -262,7 +326,8 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
 // The elements are inserted from the last written to the first, through the
 // set's own insert, so that the set enumerates them as written. An element
 // that is already there leaves the count as it was: a repeated element, which
-// no set prints, is refused.
+// no set prints, is refused. Each element is moved into its node, as in the
+// list reader, so that sets of sets nested deep are not copied once per level.
 template <class T>
 bool KVT_read(std::istream& s, KVTSet<T>& v)
 {
@@ -281,7 +346,9 @@ bool KVT_read(std::istream& s, KVTSet<T>& v)
     KVTSet<T> r;
     for (auto i = items.rbegin(); i != items.rend(); ++i) {
         const int before = r.count;
-        r.insert(*i);
+        std::unique_ptr<KVTSetNode<T>> node(new KVTSetNode<T>(T()));
+        node->hd = std::move(*i);
+        r.insert(node.release());
         if (r.count == before) {
             return KVT_impl::refuse(s);
         }
@@ -294,6 +361,10 @@ template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 bool KVT_read(std::istream& s, R& v)
 {
     using KVT_impl::read_punct;
+    const KVT_impl::read_level level;
+    if (level.too_deep()) {
+        return KVT_impl::refuse_too_deep(s);
+    }
     R r;
     bool ok = KVT_impl::read_cons(s, KVT_impl::record_shape<KVT_impl::record_of<R>>::name())
         && read_punct(s, it_open_paren);

@@ -3,6 +3,7 @@
 #ifndef FUZZ_VALUE_READER_CHECK_H
 #define FUZZ_VALUE_READER_CHECK_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -54,6 +55,28 @@ typedef KVTProduct3<int, KVT_string, double, KVT_mk_Item_fun> Item;
 typedef KVTProduct3<KVT_char, KVTList<bool>, KVTSet<int>, KVT_constructor_fun> Tuple;
 typedef KVTProduct3<KVTList<Probe>, KVT_string, KVTSet<Probe>, KVT_mk_Node_fun> Node;
 
+// Types that nest to any depth, for inputs deeper than the readers' limit: a
+// record of one field holding a list of such records (two levels a record, so
+// that an input of 4 KiB reaches past the default limit), a set of sets and a
+// map to maps, the last two read and printed as the container they hold, as a
+// module writes such types.
+inline const char* KVT_b_fun() { return "b"; }
+struct Branch : KVTProduct1<KVTList<Branch>, KVT_b_fun> {};
+
+struct Nest {
+    KVTSet<Nest> inner;
+    bool operator==(const Nest& o) const { return inner == o.inner; }
+};
+inline std::string KVT_to_string(const Nest& n) { return KVT_to_string(n.inner); }
+inline bool KVT_read(std::istream& s, Nest& n) { return ::KVT_read(s, n.inner); }
+
+struct Chart {
+    KVTMap<int, Chart> inner;
+    bool operator==(const Chart& o) const { return inner == o.inner; }
+};
+inline std::string KVT_to_string(const Chart& c) { return KVT_to_string(c.inner); }
+inline bool KVT_read(std::istream& s, Chart& c) { return ::KVT_read(s, c.inner); }
+
 // The text form; the integer widths and float without a form of their own
 // print in decimal and in the real form.
 template <class T>
@@ -64,6 +87,47 @@ std::string form(const T& v)
 inline std::string form(long long v) { return std::to_string(v); }
 inline std::string form(unsigned char v) { return std::to_string(v); }
 inline std::string form(float v) { return KVT_double_to_string(v); }
+
+// How deeply a printed form nests: the most lists, sets, maps and records
+// open at any point, counted as the readers count levels. Texts and
+// characters are stepped over, so the brackets inside them do not count.
+inline int form_depth(const std::string& f)
+{
+    int depth = 0;
+    int deepest = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        const char c = f[i];
+        const char next = i + 1 < f.size() ? f[i + 1] : '\0';
+        if (c == '"') {
+            i = f.find('"', i + 1);
+            if (i == std::string::npos) {
+                break;
+            }
+        } else if (c == '\'') {
+            // 'c' or '\c': the closing apostrophe follows the one or two characters.
+            i += next == '\\' ? 3 : 2;
+        } else if (c == '{' || c == '[' || c == '(' || (c == '<' && next == '.')) {
+            deepest = std::max(deepest, ++depth);
+            i += c == '<' ? 1 : 0;
+        } else if (c == '}' || c == ']' || c == ')' || (c == '.' && next == '>')) {
+            --depth;
+            i += c == '.' ? 1 : 0;
+        }
+    }
+    return deepest;
+}
+
+// Sets the readers' depth limit for its lifetime, and puts back the one before.
+class depth_limit {
+public:
+    explicit depth_limit(int levels) : before(KVT_read_depth_limit(levels)) {}
+    depth_limit(const depth_limit&) = delete;
+    depth_limit& operator=(const depth_limit&) = delete;
+    ~depth_limit() { KVT_read_depth_limit(before); }
+
+private:
+    const int before;
+};
 
 // A value read from `text` (a form, or the default value when it does not read).
 template <class T>
@@ -80,6 +144,16 @@ bool read_whole(const std::string& text, T& v)
     return KVT_from_string(text, v);
 }
 
+// The value that `f` reads as under the default limit, or `sentinel`.
+template <class T>
+T read_back_of(const std::string& f, const T& sentinel)
+{
+    const depth_limit standard(KVT_read_default_depth_limit);
+    T v = sentinel;
+    read_whole(f, v);
+    return v;
+}
+
 // Equal, where equality can hold: not-a-number equals nothing.
 template <class T>
 bool same(const T& a, const T& b)
@@ -93,13 +167,34 @@ bool same(const T& a, const T& b)
 // off; so `exact` is false for them, and for them the form and the value
 // must hold from the second read on. That holds for every value: the third
 // read gives the second's value and form.
+//
+// The value nests no deeper than the limit it was read under; its form reads
+// with the limit right at its depth and is refused, keeping the value and
+// every element as they were, with the limit one level lower.
 template <class T>
 std::string round_trip(const T& v, bool exact, const T& sentinel)
 {
     const std::string f = form(v);
+    const int depth = form_depth(f);
+    if (depth > KVT_read_depth_limit()) {
+        return "the value " + f + " nests deeper than the limit " + std::to_string(KVT_read_depth_limit());
+    }
     T w = sentinel;
     if (!read_whole(f, w)) {
         return "the form " + f + " of an accepted value does not read back";
+    }
+    if (depth > 0) {
+        const depth_limit at(depth);
+        T x = sentinel;
+        if (!read_whole(f, x) || form(x) != form(w)) {
+            return "the form " + f + " does not read with the limit at its depth";
+        }
+        KVT_read_depth_limit(depth - 1);
+        std::istringstream s(f);
+        T y = sentinel;
+        if (KVT_read(s, y) || !s.fail() || form(y) != form(sentinel)) {
+            return "the form " + f + " reads, or changes the value, with the limit below its depth";
+        }
     }
     if (exact && form(w) != f) {
         return "the form " + f + " reads back as " + form(w);
@@ -172,13 +267,18 @@ std::string read_row(std::istream& s, bool exact, const T& sentinel, std::string
     return "";
 }
 
-// Every property of reading `text` as a T: as a whole string, then as a row
-// of values from one stream, and the same row from a stream buffer that
-// hands out one byte at a time, which must read the same values.
+// Every property of reading `text` as a T under the depth limit `limit`: as
+// a whole string, then as a row of values from one stream, and the same row
+// from a stream buffer that hands out one byte at a time, which must read the
+// same values. A string refused under a limit below the default is refused
+// only for its depth: if it reads under the default limit, its value nests
+// deeper than `limit`.
 template <class T>
-std::string check_type(const std::string& text, bool exact, const char* sentinel_form)
+std::string check_type(
+    const std::string& text, bool exact, const char* sentinel_form, int limit = KVT_read_default_depth_limit)
 {
     const T sentinel = made<T>(sentinel_form);
+    const depth_limit under(limit);
     {
         T v = sentinel;
         if (read_whole(text, v)) {
@@ -188,6 +288,12 @@ std::string check_type(const std::string& text, bool exact, const char* sentinel
             }
         } else if (form(v) != form(sentinel)) {
             return "a refused string changed the value to " + form(v);
+        } else if (limit < KVT_read_default_depth_limit) {
+            const T w = read_back_of(text, sentinel);
+            if (form(w) != form(sentinel) && form_depth(form(w)) <= limit) {
+                return "a string refused under the limit " + std::to_string(limit) + " reads as " + form(w)
+                    + " under the default";
+            }
         }
     }
     std::istringstream s(text);
@@ -209,7 +315,29 @@ std::string check_type(const std::string& text, bool exact, const char* sentinel
     return "";
 }
 
-// The first byte picks the type, the rest is the text to read.
+// The depth limit that the second byte picks for the types that nest to any
+// depth: one of 0 to 7 below 128, the default from there on.
+inline int picked_limit(std::uint8_t b) { return b < 128 ? b % 8 : KVT_read_default_depth_limit; }
+
+// The types that nest to any depth (the first byte 18 to 21, modulo 22): the
+// second byte picks the depth limit, the rest is the text.
+inline std::string check_deep_types(int type, const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) {
+        return "";
+    }
+    const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const int limit = picked_limit(data[1]);
+    switch (type) {
+    case 18: return check_type<Branch>(text, true, "b(<.b(<..>).>)", limit);
+    case 19: return check_type<KVTList<Branch>>(text, true, "<.b(<..>).>", limit);
+    case 20: return check_type<Nest>(text, true, "{{},{{}}}", limit);
+    default: return check_type<Chart>(text, true, "[1+>[2+>[]],3+>[]]", limit);
+    }
+}
+
+// The first byte picks the type, modulo 22; for the types 0 to 17 the rest is
+// the text to read, under the default depth limit.
 inline std::string check_value_readers(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
@@ -218,7 +346,8 @@ inline std::string check_value_readers(const std::uint8_t* data, std::size_t siz
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const int live = Probe::live;
     std::string fault;
-    switch (data[0] % 18) {
+    const int type = data[0] % 22;
+    switch (type) {
     case 0: fault = check_type<int>(text, true, "-7"); break;
     case 1: fault = check_type<long long>(text, true, "-7"); break;
     case 2: fault = check_type<unsigned char>(text, true, "7"); break;
@@ -236,12 +365,13 @@ inline std::string check_value_readers(const std::uint8_t* data, std::size_t siz
     case 14: fault = check_type<Tuple>(text, true, "('c',<.true.>,{1})"); break;
     case 15: fault = check_type<KVTList<Probe>>(text, true, "<.#1.>"); break;
     case 16: fault = check_type<KVTSet<KVTList<Probe>>>(text, true, "{<.#1.>}"); break;
-    default: fault = check_type<KVTList<Node>>(text, true, "<.mk_Node(<.#1.>,\"n\",{#2}).>"); break;
+    case 17: fault = check_type<KVTList<Node>>(text, true, "<.mk_Node(<.#1.>,\"n\",{#2}).>"); break;
+    default: fault = check_deep_types(type, data, size); break;
     }
     if (fault.empty() && Probe::live != live) {
         fault = "elements leaked: " + std::to_string(Probe::live - live);
     }
-    return fault.empty() ? "" : "type " + std::to_string(data[0] % 18) + ": " + fault;
+    return fault.empty() ? "" : "type " + std::to_string(type) + ": " + fault;
 }
 
 } // namespace kvt_fuzz

@@ -30,6 +30,7 @@
 #include "counted_read.h"
 #include "counting_heap.h"
 #include "fatal.h"
+#include "read_refusal.h"
 #include "small_stack.h"
 
 namespace {
@@ -627,38 +628,39 @@ TEST_F(MapTest, TheTextFormReadsBackAsTheMapThatPrintsIt)
 
 TEST_F(MapTest, MalformedMapsAreRefusedAndLeaveTheTargetAlone)
 {
-    const char* refused[] = {
-        "[1+>10,1+>11]", // repeated key
-        "[1+>10,2+>20,1+>10]",
-        "[1+>10", // unterminated
-        "[1+>10,",
-        "[",
-        "[1,10]", // missing +>
-        "[1 10]",
-        "[1+10]",
-        "[1+>]",
-        "[+>1]",
-        "[,]",
-        "[1+>10,,2+>20]",
-        "[1+>10 2+>20]",
-        "[1+>x]",
-        "{1}", // other forms
-        "<.1.>",
-        "",
-        "]",
-    };
     const long blocks = heap::balance();
-    for (const char* f : refused) {
-        KVTMap<int, KVTList<int>> m{{5, KVTList<int>{5}}};
-        std::istringstream in(f);
-        EXPECT_FALSE(KVT_read(in, m)) << f;
-        EXPECT_TRUE(in.fail()) << f;
-        EXPECT_EQ(KVT_to_string(m), "[5+><.5.>]") << f;
-    }
+    // A key already read is refused with the key read, the "+>" after it not.
+    expect_refused_all<IntMap>(
+        {
+            {"[1+>10,1+>11]", "+>11]"}, // repeated key
+            {"[1+>10,2+>20,1+>10]", "+>10]"},
+            {"[1+>10", "", refused_at_end}, // unterminated
+            {"[1+>10,", "", refused_at_end},
+            {"[", "", refused_at_end},
+            {"[1,10]", "10]"}, // missing +>
+            {"[1 10]", "0]", refused, "10]"},
+            {"[1+10]", "0]"},
+            {"[1]]", "]"},
+            {"[1+>]", "]"},
+            {"[+>1]", "+>1]"},
+            {"[,]", ",]"}, // missing or doubled separator
+            {"[1,,2+>3]", ",2+>3]"},
+            {"[1+>10,,2+>20]", ",2+>20]"},
+            {"[1+>10 2+>20]", "+>20]", refused, "2+>20]"},
+            {"[1+>x]", "x]"},
+            {"{1}", "1}"}, // other forms
+            {"<.1.>", ".1.>"},
+            {"", "", refused_at_end},
+            {"]", ""},
+        },
+        IntMap{{5, 5}});
+    expect_refused_all<KVTMap<int, KVTList<int>>>(
+        {{"[1+>10]", "0]"}, {"[1+><.1.>,1+><..>]", "+><..>]"}, {"[1+><.x.>]", "x.>]"}},
+        KVTMap<int, KVTList<int>>{{5, KVTList<int>{5}}});
+    expect_refused_all<KVTMap<KVT_string, int>>(
+        {{"[\"a\"+>1,\"a\"+>2]", "+>2]"}, {"[\"a+>1]", "", refused_at_end}}, KVTMap<KVT_string, int>());
     EXPECT_EQ(heap::balance(), blocks);
     KVTMap<KVT_string, int> texts;
-    EXPECT_FALSE(KVT_from_string("[\"a\"+>1,\"a\"+>2]", texts));
-    EXPECT_FALSE(KVT_from_string("[\"a+>1]", texts));
     EXPECT_FALSE(KVT_from_string("[\"a\"+>1] x", texts));
     EXPECT_TRUE(texts.empty());
 }

@@ -2,8 +2,10 @@
 // stream state and position, a module's own readers, and the stream operators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -12,9 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "broken_preconditions.h"
 #include "core/KVT_typs.h"
 #include "counted.h"
 #include "counted_read.h"
+#include "read_refusal.h"
+#include "small_stack.h"
 
 // A module's type in a namespace of its own, with its form "sku-n" and its
 // reader beside it.
@@ -146,7 +151,11 @@ TEST(KVTRead, EscapedAndNumericCharacterForms)
         const char* form;
         char code;
     } cases[] = {{"'\\n'", '\n'}, {"'\\\\'", '\\'}, {"'\\''", '\''}, {"'\\\"'", '"'}, {"'\\?'", '?'},
-        {"'\\101'", 'A'}, {"'\\0'", '\0'}, {"'\\x41'", 'A'}, {"'\\xff'", '\xff'}, {"'\"'", '"'}};
+        {"'\\101'", 'A'}, {"'\\0'", '\0'}, {"'\\x41'", 'A'}, {"'\\xff'", '\xff'}, {"'\"'", '"'},
+        // Every hexadecimal letter, in both cases, alone and after a digit.
+        {"'\\xA'", '\x0a'}, {"'\\xB'", '\x0b'}, {"'\\xC'", '\x0c'}, {"'\\xD'", '\x0d'}, {"'\\xE'", '\x0e'},
+        {"'\\xF'", '\x0f'}, {"'\\xa'", '\x0a'}, {"'\\xb'", '\x0b'}, {"'\\xc'", '\x0c'}, {"'\\xd'", '\x0d'},
+        {"'\\xe'", '\x0e'}, {"'\\xf'", '\x0f'}, {"'\\x9F'", '\x9f'}, {"'\\xcA'", '\xca'}};
     for (const auto& c : cases) {
         char r = 0;
         ASSERT_TRUE(KVT_from_string(c.form, r)) << c.form;
@@ -170,11 +179,11 @@ void expect_limits_read()
     const std::string below = limits::is_signed
         ? "-" + std::to_string(static_cast<unsigned long long>(limits::max()) + 2ULL)
         : "-1";
+    // The whole numeral is read before the refusal.
     for (const std::string& bad : {above, below, std::string("99999999999999999999999")}) {
-        r = 7;
-        EXPECT_FALSE(KVT_from_string(bad, r)) << bad;
-        EXPECT_EQ(r, T(7)) << bad;
+        expect_refused<T>({bad.c_str(), "", refused_at_end}, T(7));
     }
+    expect_refused<T>({"-x", "x"}, T(7));
 }
 
 TEST(KVTRead, IntegersOfEveryWidthInRangeOnly)
@@ -189,15 +198,17 @@ TEST(KVTRead, IntegersOfEveryWidthInRangeOnly)
     expect_limits_read<long long>();
     // The unsigned 64-bit types have no wider type to go one past with.
     for (const char* bad : {"18446744073709551616", "-1"}) {
-        unsigned long long u = 7;
-        unsigned long ul = 7;
-        EXPECT_FALSE(KVT_from_string(bad, u));
-        EXPECT_FALSE(KVT_from_string(bad, ul));
-        EXPECT_EQ(u + ul, 14U);
+        expect_refused<unsigned long long>({bad, "", refused_at_end}, 7);
+        expect_refused<unsigned long>({bad, "", refused_at_end}, 7);
     }
     unsigned long long u = 0;
     ASSERT_TRUE(KVT_from_string("18446744073709551615", u));
     EXPECT_EQ(u, std::numeric_limits<unsigned long long>::max());
+    unsigned long ul = 0;
+    ASSERT_TRUE(KVT_from_string(std::to_string(std::numeric_limits<unsigned long>::max()), ul));
+    EXPECT_EQ(ul, std::numeric_limits<unsigned long>::max());
+    ASSERT_TRUE(KVT_from_string("4294967296", ul));
+    EXPECT_EQ(ul, 4294967296UL);
     long long ll = 0;
     ASSERT_TRUE(KVT_from_string("-9223372036854775808", ll));
     EXPECT_EQ(ll, std::numeric_limits<long long>::min());
@@ -233,27 +244,28 @@ TEST(KVTRead, RealsReadAsTheirDigitsShow)
     EXPECT_EQ(f, 2.5F);
     ASSERT_TRUE(KVT_from_string("1.40130E-45", f));
     EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
-    EXPECT_FALSE(KVT_from_string("1E+39", f));
-    EXPECT_EQ(f, std::numeric_limits<float>::denorm_min());
-}
-
-// Each malformed form is refused with the value left as it was.
-template <class T>
-void expect_refused(const char* form, const T& before)
-{
-    const std::string was = KVT_to_string(before);
-    T v = before;
-    EXPECT_FALSE(KVT_from_string(form, v)) << form;
-    EXPECT_EQ(KVT_to_string(v), was) << form;
-    // From a stream the same form is refused, or, when it begins with a whole
-    // value, read up to where the rest begins.
-    std::istringstream s(form);
-    if (KVT_read(s, v)) {
-        EXPECT_NE(s.peek(), EOF) << form;
-    } else {
-        EXPECT_TRUE(s.fail()) << form;
-        EXPECT_EQ(KVT_to_string(v), was) << form;
+    expect_refused<float>({"1E+39", "", refused_at_end}, 1.5F);
+    expect_refused<float>({"3.4028236E+38", "", refused_at_end}, 1.5F);
+    // The largest float, to the last digit, is in range.
+    for (const char* max :
+        {"340282346638528859811704183484516925440", "3.40282346638528859811704183484516925440E+38"}) {
+        ASSERT_TRUE(KVT_from_string(max, f)) << max;
+        EXPECT_EQ(f, std::numeric_limits<float>::max()) << max;
     }
+    // A long double reads as one, past the range of a double, up to its own.
+    expect_refused<long double>({"1E+5000", "", refused_at_end}, 1.5L);
+    if (std::numeric_limits<long double>::max_exponent10 > 4000) {
+        long double x = 0;
+        ASSERT_TRUE(KVT_from_string("1E+4000", x));
+        EXPECT_EQ(x, std::strtold("1E+4000", nullptr));
+        EXPECT_GT(x, std::numeric_limits<double>::max());
+    }
+    // A real in a list ends where the list's ".>" begins, after INF too.
+    KVTList<double> l;
+    ASSERT_TRUE(KVT_from_string("<.INF,1.0.>", l));
+    EXPECT_EQ(KVT_to_string(l), "<.INF,1.00000.>");
+    ASSERT_TRUE(KVT_from_string("<.-INF,123456..>", l));
+    EXPECT_EQ(KVT_to_string(l), "<.-INF,123456..>");
 }
 
 // Records of one and of eight fields read as the three-field record does,
@@ -269,47 +281,136 @@ TEST(KVTRead, RecordsOfEveryArityReadBack)
     expect_round_trips(std::vector<W>{W(), W(1, 2, 3, 4, 5, 6, names, true)});
     const KVTList<W> ws(W(), KVTList<W>(W(-1, 0, 0, 0, 0, 0, {}, false), KVTList<W>()));
     expect_round_trips(std::vector<KVTList<W>>{ws});
-    for (const char* form : {"mk_W(1,2,3,4,5,6,<..>)", "mk_W(1,2,3,4,5,6,<..>,true,1)",
-             "mk_Item(\"a\",\"b\")", "mk_Item()", "mk_W(1,2,3,4,5,6,<.mk_Item(1).>,true)"}) {
-        expect_refused(form, W());
-        expect_refused(form, Name("kept"));
-    }
+    // A name that is not the type's own is consumed, the "(" after it not.
+    expect_refused_all<W>({{"mk_W(1,2,3,4,5,6,<..>)", ""}, {"mk_W(1,2,3,4,5,6,<..>,true,1)", "1)"},
+                              {"mk_Item(\"a\",\"b\")", "(\"a\",\"b\")"}, {"mk_Item()", "()"},
+                              {"mk_W(1,2,3,4,5,6,<.mk_Item(1).>,true)", "1).>,true)"}},
+        W());
+    expect_refused_all<Name>({{"mk_W(1,2,3,4,5,6,<..>)", "(1,2,3,4,5,6,<..>)"},
+                                 {"mk_W(1,2,3,4,5,6,<..>,true,1)", "(1,2,3,4,5,6,<..>,true,1)"},
+                                 {"mk_Item(\"a\",\"b\")", "\"b\")"}, {"mk_Item()", ")"}},
+        Name("kept"));
 }
 
+// Each malformed form is refused with the value as it was. A token that does
+// not fit is consumed (as the token readers consume it); a number, truth
+// value, character or text leaves the character that decided the refusal
+// unread; and a read that needs the character after the end sets eofbit.
 TEST(KVTRead, MalformedFormsAreRefusedAndLeaveTheValue)
 {
-    const KVTList<int> l{9};
-    const char* bad_lists[] = {"<.1,2", "<.", "<.1,2.", // unterminated
-        "<.1 2.>", "<.1,,2.>", "<.,1.>", "<.1,.>", "<.,.>", // missing or doubled separator
-        "<.\"a\".>", "<.1.5.>", "<.true.>", // wrong element kind
-        "<.2147483648.>", "<.-2147483649.>", // integer out of range
-        "{1,2}", "{}", // a set form for a list
-        "", "   ", "<..>x", "<..><..>", "1", "<,.>", ". >"};
-    for (const char* form : bad_lists) {
-        expect_refused(form, l);
-    }
-    const Item item(1, "x", 2);
-    for (const char* form : {"mk_Itemx(1,\"a\",2)", "mk_Fine(1,\"a\",2)", "(1,\"a\",2)", "mk_Item(1,\"a\")",
-             "mk_Item(1,\"a\",2,3)", "mk_Item()", "mk_Item(1;\"a\",2)", "mk_Item(1,\"a,2)", "mk_Item"}) {
-        expect_refused(form, item);
-    }
-    expect_refused("mk_Item(1,\"a\",2)", Tuple());
-    const KVT_string t("kept");
-    for (const char* form : {"\"abc", "abc", "'a'", "\""}) {
-        expect_refused(form, t);
-    }
-    const KVTSet<int> s{5};
-    for (const char* form : {"{1,1}", "{1,2", "{1 2}", "<.1.>", "{,}"}) {
-        expect_refused(form, s);
-    }
-    for (const char* form : {"''", "'ab'", "'\\q'", "'\\x'", "'a", "a"}) {
-        expect_refused(form, KVT_char('k'));
-    }
-    for (const char* form : {"truex", "tru", "TRUE", "1", "false_"}) {
-        expect_refused(form, false);
-    }
-    for (const char* form : {"-", "1.5E", "1.5E+", ".5", "INFX", "IN", "nan", "1E+999"}) {
-        expect_refused(form, 7.0);
+    expect_refused_all<KVTList<int>>(
+        {
+            {"<.1,2", "", refused_at_end}, // unterminated
+            {"<.", "", refused_at_end},
+            {"<.1,2.", "", refused_at_end},
+            {"<.1 2.>", ".>", refused, "2.>"}, // missing or doubled separator
+            {"<.1,,2.>", ",2.>"},
+            {"<.,1.>", ",1.>"},
+            {"<.1,.>", ".>"},
+            {"<.,.>", ",.>"},
+            {"<.\"a\".>", "\"a\".>"}, // wrong element kind
+            {"<.1.5.>", ".>"},
+            {"<.true.>", "true.>"},
+            {"<.2147483648.>", ".>"}, // integer out of range
+            {"<.-2147483649.>", ".>"},
+            {"{1,2}", "1,2}"}, // a set form for a list
+            {"{}", "}"},
+            {"", "", refused_at_end},
+            {"   ", "", refused_at_end, "  "},
+            {"1", ""},
+            {"<,.>", ".>"},
+            {". >", "", refused, ">"},
+        },
+        KVTList<int>{9});
+    expect_refused_all<Item>(
+        {
+            {"mk_Itemx(1,\"a\",2)", "(1,\"a\",2)"},
+            {"mk_Fine(1,\"a\",2)", "(1,\"a\",2)"},
+            {"(1,\"a\",2)", "1,\"a\",2)"},
+            {"mk_Item(1,\"a\")", ""},
+            {"mk_Item(1,\"a\",2,3)", "3)"},
+            {"mk_Item()", ")"},
+            {"mk_Item(1;\"a\",2)", "\"a\",2)"},
+            {"mk_Item(1,\"a,2)", "", refused_at_end},
+            // A name at the very end leaves the token reader's badbit, and no eofbit.
+            {"mk_Item", "", std::ios_base::badbit | std::ios_base::failbit},
+        },
+        Item(1, "x", 2));
+    expect_refused<Tuple>({"mk_Item(1,\"a\",2)", "(1,\"a\",2)"}, Tuple());
+    expect_refused_all<KVT_string>(
+        {{"\"abc", "", refused_at_end}, {"abc", "abc"}, {"'a'", "'a'"}, {"\"", "", refused_at_end}},
+        KVT_string("kept"));
+    expect_refused_all<KVTSet<int>>({{"{1,1}", ""}, {"{1,2", "", refused_at_end},
+                                        {"{1 2}", "}", refused, "2}"}, {"<.1.>", ".1.>"}, {"{,}", ",}"}},
+        KVTSet<int>{5});
+    // The apostrophe is written '\'', as its escape form is \', so ''' is no character.
+    expect_refused_all<KVT_char>(
+        {
+            {"''", "'"},
+            {"'''", "''"},
+            {"'ab'", "b'"},
+            {"'\\q'", "q'"},
+            {"'\\x'", "'"},
+            {"'\\xg'", "g'"},
+            {"'\\'", "", refused_at_end},
+            {"'a", "", refused_at_end},
+            {"a", "a"},
+        },
+        KVT_char('k'));
+    expect_refused<char>({"'''", "''"}, 'k');
+    // A truth value is refused as soon as its name is longer than "false".
+    expect_refused_all<bool>(
+        {
+            {"truex", "", refused_at_end},
+            {"trueA", "", refused_at_end},
+            {"true1", "", refused_at_end},
+            {"false_", "", refused_at_end},
+            {"truthful", "ul"},
+            {"true_false", "alse"},
+            {"tru", "", refused_at_end},
+            {"TRUE", "", refused_at_end},
+            {"1", "", refused_at_end},
+        },
+        false);
+    expect_refused_all<double>(
+        {
+            {"-", "", refused_at_end},
+            {"1.5E", "", refused_at_end},
+            {"1.5E+", "", refused_at_end},
+            {".5", ".5"},
+            {"INFX", "X"},
+            {"INFZ", "Z"},
+            {"-INFZ", "Z"},
+            {"NANA", "A"},
+            {"IN", "", refused_at_end},
+            {"nan", "nan"},
+            {"1E+999", "", refused_at_end},
+        },
+        7.0);
+}
+
+// A form that begins with a whole value reads up to where the rest begins,
+// with and without skipws.
+TEST(KVTRead, AFormThatBeginsWithAValueReadsUpToTheRest)
+{
+    const struct {
+        const char* form;
+        const char* value;
+        const char* rest;
+    } cases[] = {{"<..>x", "<..>", "x"}, {"<..><..>", "<..>", "<..>"}, {"<.1.>,rest", "<.1.>", ",rest"},
+        {"<.1.> .>", "<.1.>", " .>"}};
+    for (const auto& c : cases) {
+        for (const bool skip : {true, false}) {
+            std::istringstream s(c.form);
+            if (!skip) {
+                s.unsetf(std::ios_base::skipws);
+            }
+            KVTList<int> l{9};
+            ASSERT_TRUE(KVT_read(s, l)) << c.form;
+            EXPECT_EQ(KVT_to_string(l), c.value) << c.form;
+            EXPECT_EQ(s.rdstate(), std::ios_base::goodbit) << c.form;
+            EXPECT_EQ(unread(s), c.rest) << c.form;
+        }
     }
 }
 
@@ -329,6 +430,22 @@ TEST(KVTRead, ARefusedReadReleasesWhatItMade)
         EXPECT_EQ(KVT_to_string(ls), "<.{#1,#2},{#3}.>");
     }
     EXPECT_EQ(Counted::live, 0);
+}
+
+// An element is moved from level to level: reading it inside sets and lists
+// copies it as often as reading it in the innermost set alone does, however
+// deep that set is nested.
+TEST(KVTRead, ANestedElementIsNotCopiedOncePerLevel)
+{
+    KVTSet<Counted> alone;
+    Counted::reset();
+    ASSERT_TRUE(KVT_from_string("{#1}", alone));
+    const int copies = Counted::copies;
+    KVTList<KVTSet<KVTSet<KVTSet<Counted>>>> nested;
+    Counted::reset();
+    ASSERT_TRUE(KVT_from_string("<.{{{#1}}}.>", nested));
+    EXPECT_EQ(Counted::copies, copies);
+    EXPECT_EQ(KVT_to_string(nested), "<.{{{#1}}}.>");
 }
 
 TEST(KVTRead, LeavesTheStreamJustAfterTheValue)
@@ -373,7 +490,9 @@ TEST(KVTRead, BlanksAreSkippedOnlyWhileSkipwsIsSet)
     s >> std::noskipws;
     EXPECT_FALSE(KVT_read(s, i));
     EXPECT_EQ(i, 0);
+    EXPECT_EQ(s.rdstate(), refused);
     s.clear();
+    EXPECT_EQ(s.peek(), ' ');
     s >> std::skipws;
     ASSERT_TRUE(KVT_read(s, i) && KVT_read(s, l));
     EXPECT_EQ(KVT_to_string(l), "<.2.>");
@@ -494,10 +613,9 @@ TEST(KVTRead, AModulesOwnTypeReadsInsideEveryContainer)
     skus.insert(shop::Sku{2});
     skus.insert(shop::Sku{3});
     expect_round_trips<KVTList<Line>>({KVTList<Line>(Line(shop::Sku{1}, skus, 4), {})});
-    KVTSet<shop::Sku> s;
-    EXPECT_FALSE(KVT_from_string("{sku-1,sku-2,sku-1}", s));
-    EXPECT_FALSE(KVT_from_string("{sku-1,sk-2}", s));
-    EXPECT_TRUE(s.empty());
+    // The module's reader decides where its refusal leaves the stream.
+    expect_refused_all<KVTSet<shop::Sku>>(
+        {{"{sku-1,sku-2,sku-1}", ""}, {"{sku-1,sk-2}", "}"}}, KVTSet<shop::Sku>());
 }
 
 TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
@@ -519,6 +637,284 @@ TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
     std::istringstream bad("<.1,,2.>");
     EXPECT_FALSE(bad >> l);
     EXPECT_EQ(KVT_to_string(l), "<.1,2.>");
+    EXPECT_EQ(bad.rdstate(), refused);
+    EXPECT_EQ(unread(bad), ",2.>");
+}
+
+// The limit on nesting. Each test sets the limits it needs; the fixture puts
+// back the one it found.
+class KVTReadDepth : public ::testing::Test {
+protected:
+    void TearDown() override { KVT_read_depth_limit(before); }
+
+private:
+    const int before = KVT_read_depth_limit();
+};
+
+// The record of the deep inputs: a number and a list of records of its kind.
+// Its instances are counted, so that a refused deep read shows it kept none.
+const char* KVT_mk_Node_fun() { return "mk_Node"; }
+struct Node : KVTProduct2<int, KVTList<Node>, KVT_mk_Node_fun> {
+    static inline long live = 0;
+
+    Node() { ++live; }
+    Node(const Node& o) : KVTProduct2(o) { ++live; }
+    Node& operator=(const Node&) = default;
+    ~Node() { --live; }
+};
+
+// A set of sets of its kind and a map to maps of its kind, read and printed
+// as the container each holds, as a module writes such types.
+struct Nest {
+    KVTSet<Nest> inner;
+    bool operator==(const Nest& o) const { return inner == o.inner; }
+};
+std::string KVT_to_string(const Nest& n) { return KVT_to_string(n.inner); }
+bool KVT_read(std::istream& s, Nest& n) { return ::KVT_read(s, n.inner); }
+
+struct Chart {
+    KVTMap<int, Chart> inner;
+    bool operator==(const Chart& o) const { return inner == o.inner; }
+};
+std::string KVT_to_string(const Chart& c) { return KVT_to_string(c.inner); }
+bool KVT_read(std::istream& s, Chart& c) { return ::KVT_read(s, c.inner); }
+
+// A list of numbers written inside a text, "\"<.1,2.>\"": its reader reads
+// the text and then the list from the text's characters, through a stream of
+// its own.
+struct Quoted {
+    KVTList<int> l;
+    bool operator==(const Quoted& o) const { return l == o.l; }
+};
+std::string KVT_to_string(const Quoted& q) { return "\"" + KVT_to_string(q.l) + "\""; }
+bool KVT_read(std::istream& s, Quoted& q)
+{
+    KVT_string t;
+    if (!::KVT_read(s, t) || !KVT_from_string(t.KVT_f1, q.l)) {
+        s.setstate(std::ios_base::failbit);
+        return false;
+    }
+    return true;
+}
+
+// `open` n times, `middle`, `close` n times.
+std::string nested(const char* open, int n, const char* middle, const char* close)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) {
+        s += open;
+    }
+    s += middle;
+    for (int i = 0; i < n; ++i) {
+        s += close;
+    }
+    return s;
+}
+
+// Records nested `levels` deep (an even number: each record and its list are two levels).
+std::string nodes(int levels) { return nested("mk_Node(0,<.", levels / 2 - 1, "mk_Node(0,<..>)", ".>)"); }
+
+// With the limit at the form's depth the form reads and prints the same but
+// for its blanks; one
+// level lower it is refused as `past` says.
+template <class T>
+void expect_depth(int depth, const Refusal& past)
+{
+    KVT_read_depth_limit(depth);
+    T v{};
+    EXPECT_TRUE(KVT_from_string(past.form, v)) << past.form;
+    std::string printed = past.form;
+    printed.erase(std::remove(printed.begin(), printed.end(), ' '), printed.end());
+    EXPECT_EQ(KVT_to_string(v), printed);
+    KVT_read_depth_limit(depth - 1);
+    expect_refused(past, T{});
+}
+
+// Each list, set, map and record is one level, empty or not, wherever it
+// stands: as an element, a key, a value or a field. The value one level too
+// deep is refused before any of it is read, so the stream stands at its first
+// character, and every reader around it is refused too.
+TEST_F(KVTReadDepth, EachListSetMapAndRecordIsOneLevel)
+{
+    expect_depth<KVTList<int>>(1, {"<.1,2.>", "<.1,2.>"});
+    expect_depth<KVTList<int>>(1, {" <..>", "<..>", refused, " <..>"});
+    expect_depth<KVTList<KVTList<int>>>(2, {"<.<..>,<.1.>.>", "<..>,<.1.>.>"});
+    expect_depth<KVTList<KVTList<int>>>(2, {"<. <..>.>", "<..>.>", refused, " <..>.>"});
+    expect_depth<KVTSet<KVTList<int>>>(2, {"{<.1.>}", "<.1.>}"});
+    expect_depth<KVTMap<int, KVTSet<int>>>(2, {"[1+>{2}]", "{2}]"});
+    expect_depth<KVTMap<KVTList<int>, int>>(2, {"[<.1.>+>2]", "<.1.>+>2]"});
+    expect_depth<Item>(1, {"mk_Item(1,\"a\",2)", "mk_Item(1,\"a\",2)"});
+    expect_depth<KVTList<Item>>(2, {"<.mk_Item(1,\"a\",2).>", "mk_Item(1,\"a\",2).>"});
+    expect_depth<Tuple>(2, {"('c',<.1.>,{\"p\"})", "<.1.>,{\"p\"})"});
+    expect_depth<Deep>(4, {"<.{<.mk_Item(1,\"a\",2).>}.>", "mk_Item(1,\"a\",2).>}.>"});
+    expect_depth<Node>(4, {"mk_Node(1,<.mk_Node(2,<..>).>)", "<..>).>)"});
+    expect_depth<Nest>(3, {"{{},{{}}}", "{}}}"});
+    expect_depth<Chart>(2, {"[1+>[],2+>[]]", "[],2+>[]]"});
+    // A module's own type is no level; the containers its reader reads are,
+    // also through a stream of its own.
+    expect_depth<KVTList<shop::Sku>>(1, {"<.sku-1.>", "<.sku-1.>"});
+    expect_depth<KVTList<Quoted>>(2, {"<.\"<.1.>\".>", ".>"});
+    EXPECT_EQ(Node::live, 0);
+}
+
+// The reader of a level too deep meets the end of the input: eofbit too.
+TEST_F(KVTReadDepth, AValueTooDeepAtTheEndOfTheInputSetsEofbit)
+{
+    KVT_read_depth_limit(1);
+    expect_refused<Node>({"mk_Node(1,", "", refused_at_end}, Node());
+    KVT_read_depth_limit(0);
+    expect_refused<KVTList<int>>({"", "", refused_at_end}, KVTList<int>{9});
+    expect_refused<KVTList<int>>({"  ", "", refused_at_end, "  "}, KVTList<int>{9});
+}
+
+TEST_F(KVTReadDepth, OneFunctionSetsTheLimitAndReturnsTheOneBefore)
+{
+    EXPECT_EQ(KVT_read_depth_limit(), KVT_read_default_depth_limit);
+    EXPECT_GE(KVT_read_default_depth_limit, 1000);
+    EXPECT_EQ(KVT_read_depth_limit(3), KVT_read_default_depth_limit);
+    EXPECT_EQ(KVT_read_depth_limit(0), 3);
+    EXPECT_EQ(KVT_read_depth_limit(), 0);
+    // With no level allowed, numbers, truth values, characters and texts
+    // still read; no list, set, map or record does.
+    int i = 0;
+    bool b = false;
+    KVT_char c;
+    KVT_string t;
+    EXPECT_TRUE(KVT_from_string("5", i) && KVT_from_string("true", b) && KVT_from_string("'c'", c)
+        && KVT_from_string("\"t\"", t));
+    EXPECT_EQ(
+        ::KVT_to_string(i) + ::KVT_bool_to_string(b) + KVT_to_string(c) + KVT_to_string(t), "5true'c'\"t\"");
+    expect_refused<KVTList<int>>({"<..>", "<..>"}, KVTList<int>{9});
+    expect_refused<KVTSet<int>>({"{}", "{}"}, KVTSet<int>{9});
+    expect_refused<KVTMap<int, int>>({"[]", "[]"}, KVTMap<int, int>{{9, 9}});
+    expect_refused<Item>({"mk_Item(1,\"a\",2)", "mk_Item(1,\"a\",2)"}, Item(9, "x", 9));
+}
+
+#ifndef NDEBUG
+TEST(KVTReadDepthDeathTest, ANegativeLimitStopsWithItsMessage)
+{
+    expect_each_stops_with_its_message(
+        {{"a limit of -1", [] { KVT_read_depth_limit(-1); }, "a negative depth limit for the readers"}});
+}
+#endif
+
+// Reading at the default limit fits the default stack of a thread in every
+// build; one level more is refused, keeping nothing.
+TEST_F(KVTReadDepth, AtTheDefaultLimitEveryKindReadsOnAnEightMebibyteStack)
+{
+    constexpr int limit = KVT_read_default_depth_limit;
+    on_stack_of(std::size_t{8} << 20, [] {
+        const std::string at_limit = nodes(limit);
+        Node n;
+        ASSERT_TRUE(KVT_from_string(at_limit, n));
+        EXPECT_EQ(KVT_to_string(n), at_limit);
+        KVTList<Node> l{n};
+        EXPECT_FALSE(KVT_from_string("<." + at_limit + ".>", l));
+        EXPECT_EQ(KVT_to_string(l), "<." + at_limit + ".>");
+        EXPECT_FALSE(KVT_from_string(nodes(limit + 2), n));
+        EXPECT_EQ(KVT_to_string(n), at_limit);
+
+        Nest s;
+        ASSERT_TRUE(KVT_from_string(nested("{", limit, "", "}"), s));
+        EXPECT_EQ(KVT_to_string(s), nested("{", limit, "", "}"));
+        EXPECT_FALSE(KVT_from_string(nested("{", limit + 1, "", "}"), s));
+        EXPECT_EQ(KVT_to_string(s), nested("{", limit, "", "}"));
+
+        Chart m;
+        const std::string maps = nested("[0+>", limit - 1, "[]", "]");
+        ASSERT_TRUE(KVT_from_string(maps, m));
+        EXPECT_EQ(KVT_to_string(m), maps);
+        EXPECT_FALSE(KVT_from_string(nested("[0+>", limit, "[]", "]"), m));
+        EXPECT_EQ(KVT_to_string(m), maps);
+    });
+    EXPECT_EQ(Node::live, 0);
+}
+
+// A stream buffer that hands out one character per refill and counts them.
+class Counting : public std::streambuf {
+public:
+    explicit Counting(const std::string& text) : text(text) {}
+    std::size_t handed = 0;
+
+protected:
+    int_type underflow() override
+    {
+        if (handed == text.size()) {
+            return traits_type::eof();
+        }
+        one = text[handed++];
+        setg(&one, &one, &one + 1);
+        return traits_type::to_int_type(one);
+    }
+
+private:
+    const std::string& text;
+    char one = 0;
+};
+
+// Input a million levels deep is refused at the first level past the limit:
+// nothing after it is read, so the refusal takes the time of the levels
+// before it. The stream stands at that level's first character.
+TEST_F(KVTReadDepth, AMillionLevelsAreRefusedAtTheFirstLevelPastTheLimit)
+{
+    constexpr int limit = KVT_read_default_depth_limit;
+    constexpr int million = 1000000;
+    const std::string sets = nested("{", million, "", "}");
+    Counting one_by_one(sets);
+    std::istream s(&one_by_one);
+    Nest n;
+    n.inner.insert(Nest());
+    EXPECT_FALSE(KVT_read(s, n));
+    EXPECT_EQ(s.rdstate(), refused);
+    EXPECT_EQ(one_by_one.handed, std::size_t{limit} + 1);
+    EXPECT_EQ(unread(s), sets.substr(limit));
+    EXPECT_EQ(KVT_to_string(n), "{{}}");
+
+    // Through >> and KVT_from_string, records and lists as deep.
+    const std::string records = nodes(million);
+    std::istringstream r(records);
+    Node x;
+    EXPECT_TRUE((r >> x).fail());
+    EXPECT_EQ(r.rdstate(), refused);
+    EXPECT_EQ(unread(r), records.substr((limit / 2) * std::string("mk_Node(0,<.").size()));
+    EXPECT_FALSE(KVT_from_string(records, x));
+    EXPECT_EQ(KVT_to_string(x), "mk_Node(0,<..>)");
+    EXPECT_EQ(Node::live, 1);
+}
+
+// A module may raise the limit, and reads deeper then, or lower it.
+TEST_F(KVTReadDepth, ARaisedLimitReadsDeeperALoweredOneLess)
+{
+    KVT_read_depth_limit(KVT_read_default_depth_limit + 500);
+    on_stack_of(std::size_t{8} << 20, [] {
+        Nest n;
+        const std::string deeper = nested("{", KVT_read_default_depth_limit + 500, "", "}");
+        ASSERT_TRUE(KVT_from_string(deeper, n));
+        EXPECT_EQ(KVT_to_string(n), deeper);
+        EXPECT_FALSE(KVT_from_string(nested("{", KVT_read_default_depth_limit + 501, "", "}"), n));
+    });
+    KVT_read_depth_limit(10);
+    Nest n;
+    EXPECT_TRUE(KVT_from_string(nested("{", 10, "", "}"), n));
+    EXPECT_FALSE(KVT_from_string(nested("{", 11, "", "}"), n));
+    EXPECT_EQ(KVT_to_string(n), nested("{", 10, "", "}"));
+}
+
+// A refusal that throws (failbit in the exception mask) unwinds every level it
+// had entered: the levels are counted again from none.
+TEST_F(KVTReadDepth, ARefusalThatThrowsUncountsItsLevels)
+{
+    KVT_read_depth_limit(2);
+    for (int round = 0; round < 3; ++round) {
+        std::istringstream s("<.<.<..>.>.>");
+        s.exceptions(std::ios_base::failbit);
+        KVTList<KVTList<KVTList<int>>> l;
+        EXPECT_THROW(KVT_read(s, l), std::ios_base::failure);
+        EXPECT_EQ(unread(s), "<..>.>.>");
+    }
+    KVTList<KVTList<int>> two;
+    EXPECT_TRUE(KVT_from_string("<.<.1.>.>", two));
+    EXPECT_EQ(KVT_to_string(two), "<.<.1.>.>");
 }
 
 } // namespace
