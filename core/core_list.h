@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "core/core_pool.h"
 
@@ -24,6 +25,14 @@ public:
     // Nodes of every derived class live in the node pool (core/core_pool.h).
     static void* operator new(std::size_t n) { return KVT_impl::pool_allocate(n); }
     static void operator delete(void* p, std::size_t n) noexcept { KVT_impl::pool_free(p, n); }
+    static void* operator new(std::size_t n, std::align_val_t a)
+    {
+        return KVT_impl::pool_allocate_aligned(n, static_cast<std::size_t>(a));
+    }
+    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept
+    {
+        KVT_impl::pool_free_aligned(p, n, static_cast<std::size_t>(a));
+    }
     // A node made in storage of the caller's own, as the global forms do.
     static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}

@@ -87,26 +87,24 @@ void decide(pool_state& s) noexcept
     }
 }
 
-// A node of `n` bytes on its own, aligned as in a slab.
-void* direct_allocate(std::size_t n)
-{
-    const std::size_t a = lowest_bit(n);
-    if (a > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        return ::operator new (n, std::align_val_t{a});
-    }
-    return ::operator new(n);
-}
+// A node of `n` bytes on its own. A node class aligned beyond what the
+// global operator new gives comes through pool_allocate_aligned instead.
+void* direct_allocate(std::size_t n) { return ::operator new(n); }
 
 // Unsized, since the sized forms are declared only where the compiler
 // enables sized deallocation.
 void direct_free(void* p, std::size_t n) noexcept
 {
-    const std::size_t a = lowest_bit(n);
-    if (a > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
-        ::operator delete (p, std::align_val_t{a});
-    } else {
-        ::operator delete(p);
-    }
+    static_cast<void>(n);
+    ::operator delete(p);
+}
+
+// Whether the pool's blocks for nodes of `n` bytes are aligned to `a`: a
+// block lies at a multiple of its rounded size from its slab's start.
+bool pooled_alignment(std::size_t n, std::size_t a) noexcept
+{
+    return n <= KVT_impl::pool_largest
+        && a <= lowest_bit((n + KVT_impl::pool_step - 1) / KVT_impl::pool_step * KVT_impl::pool_step);
 }
 
 void end_pool(pool_state& s) noexcept;
@@ -327,3 +325,25 @@ bool KVT_pool_bypass() noexcept
     s.mode = KVT_impl::pool_direct;
     return true;
 }
+
+namespace KVT_impl {
+
+void* pool_allocate_aligned(std::size_t n, std::size_t a)
+{
+    core_pool_impl::decide(node_pool);
+    if (node_pool.mode != pool_direct && core_pool_impl::pooled_alignment(n, a)) {
+        return pool_allocate(n);
+    }
+    return ::operator new (n, std::align_val_t{a});
+}
+
+void pool_free_aligned(void* p, std::size_t n, std::size_t a) noexcept
+{
+    if (node_pool.mode != pool_direct && core_pool_impl::pooled_alignment(n, a)) {
+        pool_free(p, n);
+        return;
+    }
+    ::operator delete (p, std::align_val_t{a});
+}
+
+} // namespace KVT_impl

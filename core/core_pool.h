@@ -86,6 +86,13 @@ extern pool_state node_pool;
 void* pool_allocate_slow(std::size_t n);
 void pool_free_slow(void* p, std::size_t n) noexcept;
 
+// A block for a node of `n` bytes aligned to `a`, more than the global
+// operator new aligns to: from the pool where a slab's blocks of that size
+// are aligned to `a`, else from the global aligned operator new.
+void* pool_allocate_aligned(std::size_t n, std::size_t a);
+// Frees the block `p` that `pool_allocate_aligned(n, a)` gave.
+void pool_free_aligned(void* p, std::size_t n, std::size_t a) noexcept;
+
 // A block for a node of `n` bytes (n > 0); std::bad_alloc when there is none.
 inline void* pool_allocate(std::size_t n)
 {

@@ -136,7 +136,8 @@ struct SizeCase {
     // cppcheck-suppress unusedStructMember ; read by the test names
     std::size_t size;
     std::size_t block; // 0: not pooled, one allocation per node
-    std::size_t align;
+    std::size_t align; // in a slab
+    std::size_t needs; // the class's own alignment, which every node has
     std::uintptr_t (*make)(core_list&);
 };
 
@@ -144,8 +145,8 @@ class PoolSizeTest : public PoolTest, public testing::WithParamInterface<SizeCas
 
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.node; }
 
-// Where nodes bypass the pool, each is an allocation of its own, still
-// aligned as its class needs.
+// Where nodes bypass the pool, each is an allocation of its own, aligned as
+// its class needs.
 TEST_P(PoolSizeTest, NodesLieBackToBackInBlocksOfTheirRoundedSize)
 {
     const SizeCase& c = GetParam();
@@ -159,7 +160,7 @@ TEST_P(PoolSizeTest, NodesLieBackToBackInBlocksOfTheirRoundedSize)
             made.push_back(c.make(l));
         }
         for (std::size_t i = 0; i < made.size(); ++i) {
-            EXPECT_EQ(made[i] % c.align, 0U) << "node " << i;
+            EXPECT_EQ(made[i] % (in_slabs ? c.align : c.needs), 0U) << "node " << i;
             if (i > 0 && in_slabs) {
                 EXPECT_EQ(made[i] - made[i - 1], c.block) << "node " << i;
             }
@@ -180,15 +181,16 @@ TEST_P(PoolSizeTest, NodesLieBackToBackInBlocksOfTheirRoundedSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PoolSizeTest,
-    testing::Values(SizeCase{"KVTListNode<int>", sizeof(KVTListNode<int>), 24, 8, prepend<KVTListNode<int>>},
-        SizeCase{"PaddedListNode<32>", 32, 32, 32, prepend<PaddedListNode<32>>},
-        SizeCase{"PaddedListNode<40>", 40, 40, 8, prepend<PaddedListNode<40>>},
-        SizeCase{"PaddedListNode<48, 16>", 48, 48, 16, prepend<PaddedListNode<48, 16>>},
-        SizeCase{"PaddedListNode<64, 64>", 64, 64, 64, prepend<PaddedListNode<64, 64>>},
-        SizeCase{"PaddedListNode<136>", 136, 136, 8, prepend<PaddedListNode<136>>},
-        SizeCase{"PaddedListNode<256>", 256, 256, 256, prepend<PaddedListNode<256>>},
-        SizeCase{"PaddedListNode<264>", 264, 0, 8, prepend<PaddedListNode<264>>},
-        SizeCase{"PaddedListNode<384, 128>", 384, 0, 128, prepend<PaddedListNode<384, 128>>}),
+    testing::Values(
+        SizeCase{"KVTListNode<int>", sizeof(KVTListNode<int>), 24, 8, 8, prepend<KVTListNode<int>>},
+        SizeCase{"PaddedListNode<32>", 32, 32, 32, 8, prepend<PaddedListNode<32>>},
+        SizeCase{"PaddedListNode<40>", 40, 40, 8, 8, prepend<PaddedListNode<40>>},
+        SizeCase{"PaddedListNode<48, 16>", 48, 48, 16, 16, prepend<PaddedListNode<48, 16>>},
+        SizeCase{"PaddedListNode<64, 64>", 64, 64, 64, 64, prepend<PaddedListNode<64, 64>>},
+        SizeCase{"PaddedListNode<136>", 136, 136, 8, 8, prepend<PaddedListNode<136>>},
+        SizeCase{"PaddedListNode<256>", 256, 256, 256, 8, prepend<PaddedListNode<256>>},
+        SizeCase{"PaddedListNode<264>", 264, 0, 8, 8, prepend<PaddedListNode<264>>},
+        SizeCase{"PaddedListNode<384, 128>", 384, 0, 128, 128, prepend<PaddedListNode<384, 128>>}),
     [](const testing::TestParamInfo<SizeCase>& info) { return "Bytes" + std::to_string(info.param.size); });
 
 TEST_F(PoolTest, TrimGivesBackTheSlabsWithoutALiveNodeAndNoneOfTheirBlocks)
