@@ -118,10 +118,9 @@ public:
     Node* find_node(const Key& k) const
     {
         if constexpr (hashable<Key>::value) {
-            std::uint32_t t = 0;
-            if (indexed() && key_hash(k, t)) {
-                core_sn** s = find_slot(t, same(k));
-                return s != nullptr ? static_cast<Node*>(*s) : nullptr;
+            Node* n = nullptr;
+            if (may_index() && indexed_find(k, n)) {
+                return n;
             }
         }
         return linear_find(k);
@@ -134,9 +133,10 @@ public:
     {
         if constexpr (hashable<Key>::value) {
             std::uint32_t t = 0;
-            if (indexed() && key_hash(k, t)) {
-                if (core_sn** s = find_slot(t, same(k))) {
-                    return {static_cast<Node*>(*s), false};
+            Node* n = nullptr;
+            if (may_index() && indexed_find(k, n, &t)) {
+                if (n != nullptr) {
+                    return {n, false};
                 }
                 Node* e = make();
                 link_indexed(e, t);
@@ -155,14 +155,11 @@ public:
     bool erase_key(const Key& k)
     {
         if constexpr (hashable<Key>::value) {
-            std::uint32_t t = 0;
-            if (indexed() && key_hash(k, t)) {
-                core_sn** s = find_slot(t, same(k));
-                if (s == nullptr) {
-                    return false;
+            if (may_index()) {
+                const int erased = indexed_erase(k);
+                if (erased >= 0) {
+                    return erased != 0;
                 }
-                remove_slot(s);
-                return true;
             }
         }
         core_sn* before = nullptr;
@@ -204,6 +201,37 @@ public:
     }
 
 private:
+    // The index's side of a look-up: false when the index does not apply
+    // (none could be made, or the key's hash failed); else the node of `k`
+    // in `n` (null when absent) and the key's index hash in `*t`.
+    KVT_INDEX_OUT_OF_LINE bool indexed_find(const Key& k, Node*& n, std::uint32_t* t = nullptr) const
+    {
+        std::uint32_t h = 0;
+        if (!indexed() || !key_hash(k, h)) {
+            return false;
+        }
+        core_sn** s = find_slot(h, same(k));
+        n = s != nullptr ? static_cast<Node*>(*s) : nullptr;
+        if (t != nullptr) {
+            *t = h;
+        }
+        return true;
+    }
+    // The index's side of erase_key: -1 when the index does not apply, else
+    // whether `k` was there.
+    KVT_INDEX_OUT_OF_LINE int indexed_erase(const Key& k)
+    {
+        std::uint32_t h = 0;
+        if (!indexed() || !key_hash(k, h)) {
+            return -1;
+        }
+        core_sn** s = find_slot(h, same(k));
+        if (s == nullptr) {
+            return 0;
+        }
+        remove_slot(s);
+        return 1;
+    }
     static bool key_hash(const Key& k, std::uint32_t& t) noexcept
     {
         return try_index_hash(

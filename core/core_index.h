@@ -14,9 +14,13 @@ class core_sn;
 #if defined(__GNUC__)
 #define KVT_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
 #define KVT_LIKELY(c) __builtin_expect(static_cast<bool>(c), 1)
+// The indexed side of a look-up stays out of line, so that the code of small
+// sets, which have no index, is the plain walk.
+#define KVT_INDEX_OUT_OF_LINE __attribute__((noinline))
 #else
 #define KVT_UNLIKELY(c) (c)
 #define KVT_LIKELY(c) (c)
+#define KVT_INDEX_OUT_OF_LINE
 #endif
 
 namespace KVT_impl {

@@ -179,6 +179,9 @@ protected:
     // Makes this set a deep copy of `y`, as `assign(this, &y)` does.
     void assign_from(const core_set& y);
 
+    // Whether the set may be searched through an index: the cheap test that
+    // keeps small sets on their plain walk.
+    bool may_index() const noexcept { return KVT_UNLIKELY(index_ != nullptr || count >= index_from); }
     // Whether look-ups go through the index, which this makes when the set
     // is large enough and has none yet.
     bool indexed() const noexcept
