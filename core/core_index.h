@@ -14,9 +14,11 @@ class core_sn;
 #if defined(__GNUC__)
 #define KVT_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
 #define KVT_LIKELY(c) __builtin_expect(static_cast<bool>(c), 1)
+#define KVT_NOINLINE __attribute__((noinline))
 #else
 #define KVT_UNLIKELY(c) (c)
 #define KVT_LIKELY(c) (c)
+#define KVT_NOINLINE
 #endif
 
 namespace KVT_impl {
