@@ -611,19 +611,19 @@ void check_depths(const DepthCase<V>& c)
 TEST(DepthOnTheDefaultStack, RecordsNestedThroughListsReachTheTablesDepths)
 {
     check_depths(DepthCase<ListRec>{
-        nested_list_rec, 200000, 1000000, 35000, 150000, 65000, "mk_L(0,<.", "mk_L(0,<..>)", ".>)"});
+        nested_list_rec, 200000, 1000000, 110000, 110000, 55000, "mk_L(0,<.", "mk_L(0,<..>)", ".>)"});
 }
 
 TEST(DepthOnTheDefaultStack, RecordsNestedThroughSetsReachTheTablesDepths)
 {
     check_depths(
-        DepthCase<SetRec>{nested_set_rec, 1000000, 75000, 35000, 110000, 0, "mk_S(0,{", "mk_S(0,{})", "})"});
+        DepthCase<SetRec>{nested_set_rec, 1000000, 75000, 110000, 110000, 0, "mk_S(0,{", "mk_S(0,{})", "})"});
 }
 
 TEST(DepthOnTheDefaultStack, RecordsNestedThroughMapsReachTheTablesDepths)
 {
     check_depths(DepthCase<MapRec>{
-        nested_map_rec, 110000, 75000, 45000, 110000, 40000, "mk_M(0,[0+>", "mk_M(0,[])", "])"});
+        nested_map_rec, 110000, 75000, 55000, 110000, 40000, "mk_M(0,[0+>", "mk_M(0,[])", "])"});
 }
 
 // The shape: each set holds one set and nothing else. `==` takes no
