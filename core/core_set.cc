@@ -54,12 +54,26 @@ core_set& core_set::operator=(core_set&& x) noexcept
 }
 
 // Each copy keeps the index hash of its original, so that the copy of a set
-// whose nodes keep theirs does too.
+// whose nodes keep theirs does too. Sets nested in sets copy through here
+// once per level, so a chain of one node is copied in a small frame and
+// longer chains in `copy_chain`'s, out of line.
 core_sn* core_set::copy() const
 {
     if (first == nullptr) {
         return nullptr;
     }
+    if (first->next != nullptr) {
+        return copy_long_chain();
+    }
+    const core_sn* original = first;
+    core_sn* c = first->cp();
+    c->index_hash_ = original->index_hash_;
+    c->next = nullptr;
+    return c;
+}
+
+KVT_NOINLINE core_sn* core_set::copy_long_chain() const
+{
     core_sn* last = nullptr;
     return KVT_impl::copy_chain(first, last, core_set_impl::release_chain,
         [](core_sn* c, const core_sn* p) { c->index_hash_ = p->index_hash_; });

@@ -616,19 +616,20 @@ TEST(DepthOnTheDefaultStack, RecordsNestedThroughListsReachTheTablesDepths)
 
 TEST(DepthOnTheDefaultStack, RecordsNestedThroughSetsReachTheTablesDepths)
 {
-    check_depths(
-        DepthCase<SetRec>{nested_set_rec, 1000000, 75000, 110000, 110000, 0, "mk_S(0,{", "mk_S(0,{})", "})"});
+    check_depths(DepthCase<SetRec>{
+        nested_set_rec, 1000000, 110000, 110000, 110000, 0, "mk_S(0,{", "mk_S(0,{})", "})"});
 }
 
 TEST(DepthOnTheDefaultStack, RecordsNestedThroughMapsReachTheTablesDepths)
 {
     check_depths(DepthCase<MapRec>{
-        nested_map_rec, 110000, 75000, 55000, 110000, 40000, "mk_M(0,[0+>", "mk_M(0,[])", "])"});
+        nested_map_rec, 110000, 110000, 55000, 110000, 40000, "mk_M(0,[0+>", "mk_M(0,[])", "])"});
 }
 
-// The shape: each set holds one set and nothing else. `==` takes no
-// stack per level, so a million levels compare on the default stack.
-TEST(DepthOnTheDefaultStack, SetsOfOneSetCompareAMillionLevelsDeep)
+// Each set holds one set and nothing else: `==` takes no stack per level, so
+// a million levels compare on the default stack, and a copy takes as little
+// as through records.
+TEST(DepthOnTheDefaultStack, SetsOfOneSetCompareAMillionLevelsDeepAndCopyAsDeepAsRecords)
 {
     constexpr int levels = 1000000;
     const Nest a = nested_sets(levels);
@@ -642,6 +643,11 @@ TEST(DepthOnTheDefaultStack, SetsOfOneSetCompareAMillionLevelsDeep)
     });
     EXPECT_TRUE(same);
     EXPECT_FALSE(shorter);
+    const Nest d = nested_sets(110000);
+    std::unique_ptr<Nest> copy;
+    on_stack_of(default_stack, [&] { copy = std::make_unique<Nest>(d); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->inner.size(), 1U);
 }
 
 } // namespace
