@@ -204,7 +204,7 @@ private:
     // The index's side of a look-up: false when the index does not apply
     // (none could be made, or the key's hash failed); else the node of `k`
     // in `n` (null when absent) and the key's index hash in `*t`.
-    KVT_INDEX_OUT_OF_LINE bool indexed_find(const Key& k, Node*& n, std::uint32_t* t = nullptr) const
+    KVT_NOINLINE bool indexed_find(const Key& k, Node*& n, std::uint32_t* t = nullptr) const
     {
         std::uint32_t h = 0;
         if (!indexed() || !key_hash(k, h)) {
@@ -219,7 +219,7 @@ private:
     }
     // The index's side of erase_key: -1 when the index does not apply, else
     // whether `k` was there.
-    KVT_INDEX_OUT_OF_LINE int indexed_erase(const Key& k)
+    KVT_NOINLINE int indexed_erase(const Key& k)
     {
         std::uint32_t h = 0;
         if (!indexed() || !key_hash(k, h)) {

@@ -14,13 +14,14 @@ class core_sn;
 #if defined(__GNUC__)
 #define KVT_UNLIKELY(c) __builtin_expect(static_cast<bool>(c), 0)
 #define KVT_LIKELY(c) __builtin_expect(static_cast<bool>(c), 1)
-// The indexed side of a look-up stays out of line, so that the code of small
-// sets, which have no index, is the plain walk.
-#define KVT_INDEX_OUT_OF_LINE __attribute__((noinline))
+// Keeps a function out of line: the indexed side of a look-up, so that the
+// code of small sets, which have no index, is the plain walk, and the long
+// paths of the deep recursions, so that their short paths stay small.
+#define KVT_NOINLINE __attribute__((noinline))
 #else
 #define KVT_UNLIKELY(c) (c)
 #define KVT_LIKELY(c) (c)
-#define KVT_INDEX_OUT_OF_LINE
+#define KVT_NOINLINE
 #endif
 
 namespace KVT_impl {

@@ -54,12 +54,26 @@ core_set& core_set::operator=(core_set&& x) noexcept
 }
 
 // Each copy keeps the index hash of its original, so that the copy of a set
-// whose nodes keep theirs does too.
+// whose nodes keep theirs does too. Sets nested in sets copy through here
+// once per level, so a chain of one node is copied in a small frame and
+// longer chains in `copy_chain`'s, out of line.
 core_sn* core_set::copy() const
 {
     if (first == nullptr) {
         return nullptr;
     }
+    if (first->next != nullptr) {
+        return copy_long_chain();
+    }
+    const core_sn* original = first;
+    core_sn* c = first->cp();
+    c->index_hash_ = original->index_hash_;
+    c->next = nullptr;
+    return c;
+}
+
+KVT_NOINLINE core_sn* core_set::copy_long_chain() const
+{
     core_sn* last = nullptr;
     return KVT_impl::copy_chain(first, last, core_set_impl::release_chain,
         [](core_sn* c, const core_sn* p) { c->index_hash_ = p->index_hash_; });
@@ -416,13 +430,61 @@ bool core_set::linear_has(core_sn* p) const
     return false;
 }
 
-// An indexed `y` is probed with the hashes this set's nodes keep, where they
-// keep them.
+// Sets nested in sets compare through this function once per level, so it
+// stays small: a one-element set against a one-element `y` without an index
+// ends in its element's `eq`, as a tail call, and every other case goes to
+// `subset_walk`. A set that holds a set that holds a set... then compares
+// in a fixed amount of stack wherever the element's `==` ends in a set's.
 bool core_set::is_subset_of(const core_set& y) const
+{
+    if (count == 1 && y.count == 1 && y.index_ == nullptr) {
+        return first->eq(y.first);
+    }
+    return subset_walk(y);
+}
+
+// The linear search asks `eq` in the order `linear_has` does, node by node of
+// this set; the last question of the walk is its answer, and is asked as a
+// tail call. `y` goes through its index where it has or makes one.
+KVT_NOINLINE bool core_set::subset_walk(const core_set& y) const
 {
     if (count == 0) {
         return true;
     }
+    if (y.index_ != nullptr || y.count >= index_from) {
+        return subset_indexed(y);
+    }
+    if (y.count == 0) {
+        return false;
+    }
+    core_sn* n = first;
+    for (;;) {
+        core_sn* m = y.first;
+        while (m->next != nullptr && !n->eq(m)) {
+            m = m->next;
+        }
+        if (m->next != nullptr) {
+            n = n->next;
+            if (n == nullptr) {
+                return true;
+            }
+            continue;
+        }
+        if (n->next == nullptr) {
+            return n->eq(m);
+        }
+        if (!n->eq(m)) {
+            return false;
+        }
+        n = n->next;
+    }
+}
+
+// An indexed `y` is probed with the hashes this set's nodes keep, where they
+// keep them. Kept apart from the linear walk, so that the walk's frame, which
+// nested sets stack once per level, holds nothing of the index's.
+KVT_NOINLINE bool core_set::subset_indexed(const core_set& y) const
+{
     if (!y.indexed()) {
         for (core_sn* n = first; n != nullptr; n = n->next) {
             if (!y.linear_has(n)) {

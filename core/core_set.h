@@ -263,6 +263,12 @@ private:
     // Stops with an assertion when the index does not describe the chain.
     void check_index() const noexcept;
     bool linear_has(core_sn* p) const;
+    // `copy` of a chain of two nodes or more.
+    core_sn* copy_long_chain() const;
+    // The steps of `is_subset_of`: every case but two one-element sets, and
+    // a `y` that has or may make an index.
+    bool subset_walk(const core_set& y) const;
+    bool subset_indexed(const core_set& y) const;
     // Whether a node equal to `p` is in the set; `t` gets `p`'s index hash
     // and `hashed` whether the index was asked.
     // `hash_kept`: `p` keeps its index hash.

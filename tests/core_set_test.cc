@@ -175,6 +175,16 @@ TEST_F(SetCoreTest, SubsetTest)
         {{2, 1}, {1, 2, 3}, true, 3},
         {{9, 1}, {1, 2}, false, 2}, // stops at the first non-member
         {{1, 9}, {1, 2}, false, 3},
+        // Each node asks y's nodes in order until one is equal, the last
+        // node of either set as often as any other.
+        {{1}, {1}, true, 1},
+        {{2}, {1}, false, 1},
+        {{1}, {1, 2}, true, 1},
+        {{2}, {1, 2}, true, 2},
+        {{3}, {1, 2}, false, 2},
+        {{2, 1}, {1, 2}, true, 3},
+        {{1, 2}, {1}, false, 2},
+        {{1, 2}, {2}, false, 1},
     };
     for (const Case& c : cases) {
         KVTSet<Counted> x = enumerating<Counted>(c.x);

@@ -1,14 +1,18 @@
 // Tests of values nested to any depth: release on a small stack, release order, no allocation, linear text
-// forms.
+// forms, and the depth each operation reaches on an 8 MiB stack in optimised builds.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/KVT_hash.h"
 #include "core/KVT_list.h"
+#include "core/KVT_map.h"
+#include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -395,3 +399,257 @@ TEST(NestedTextForm, AModulesOwnFormIsUsedInsideOtherValues)
 }
 
 } // namespace
+
+// The depth table of the README: each operation on records nested through
+// lists, sets and maps of their own kind, on a thread with the default 8 MiB
+// stack, to the depth the table states. Only optimised builds keep to those
+// frames; debug and sanitizer builds take several times the stack per level.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define DEEP_NESTING_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define DEEP_NESTING_SANITIZED 1
+#endif
+#endif
+
+#if defined(NDEBUG) && !defined(DEEP_NESTING_SANITIZED)
+
+namespace {
+const char* KVT_mk_L_fun() { return "mk_L"; }
+const char* KVT_mk_S_fun() { return "mk_S"; }
+const char* KVT_mk_M_fun() { return "mk_M"; }
+struct ListRec;
+struct SetRec;
+struct MapRec;
+} // namespace
+
+// Each record hashes as its record base does, which gives a set of them the index.
+template <>
+struct std::hash<ListRec> {
+    std::size_t operator()(const ListRec& r) const;
+};
+template <>
+struct std::hash<SetRec> {
+    std::size_t operator()(const SetRec& r) const;
+};
+template <>
+struct std::hash<MapRec> {
+    std::size_t operator()(const MapRec& r) const;
+};
+
+namespace {
+
+// Records holding a list, a set and a map of their own kind.
+struct ListRec : KVTProduct2<int, KVTList<ListRec>, KVT_mk_L_fun> {
+    using base = KVTProduct2<int, KVTList<ListRec>, KVT_mk_L_fun>;
+};
+struct SetRec : KVTProduct2<int, KVTSet<SetRec>, KVT_mk_S_fun> {
+    using base = KVTProduct2<int, KVTSet<SetRec>, KVT_mk_S_fun>;
+};
+struct MapRec : KVTProduct2<int, KVTMap<int, MapRec>, KVT_mk_M_fun> {
+    using base = KVTProduct2<int, KVTMap<int, MapRec>, KVT_mk_M_fun>;
+};
+
+} // namespace
+
+std::size_t std::hash<ListRec>::operator()(const ListRec& r) const
+{
+    return KVT_hash{}(static_cast<const ListRec::base&>(r));
+}
+std::size_t std::hash<SetRec>::operator()(const SetRec& r) const
+{
+    return KVT_hash{}(static_cast<const SetRec::base&>(r));
+}
+std::size_t std::hash<MapRec>::operator()(const MapRec& r) const
+{
+    return KVT_hash{}(static_cast<const MapRec::base&>(r));
+}
+
+namespace {
+
+// `depth` levels above a record whose number is `bottom`, each level's record
+// numbered 0 and holding the one below; built level by level, without copying
+// a level (a list's copy shares it).
+ListRec nested_list_rec(int depth, int bottom)
+{
+    ListRec r;
+    r.KVT_f1 = bottom;
+    for (int i = 0; i < depth; ++i) {
+        ListRec u;
+        u.KVT_f2 = KVTList<ListRec>(r, KVTList<ListRec>());
+        r = std::move(u);
+    }
+    return r;
+}
+
+SetRec nested_set_rec(int depth, int bottom)
+{
+    SetRec r;
+    r.KVT_f1 = bottom;
+    for (int i = 0; i < depth; ++i) {
+        SetRec u;
+        u.KVT_f2.insert(SetRec());
+        static_cast<KVTSetNode<SetRec>*>(u.KVT_f2.first)->hd = std::move(r);
+        u.KVT_f2.chain_changed();
+        r = std::move(u);
+    }
+    return r;
+}
+
+MapRec nested_map_rec(int depth, int bottom)
+{
+    MapRec r;
+    r.KVT_f1 = bottom;
+    for (int i = 0; i < depth; ++i) {
+        MapRec u;
+        u.KVT_f2.put(0, MapRec());
+        u.KVT_f2.at(0) = std::move(r);
+        r = std::move(u);
+    }
+    return r;
+}
+
+Nest nested_sets(int depth)
+{
+    Nest n;
+    for (int i = 0; i < depth; ++i) {
+        Nest m;
+        m.inner.insert(Nest());
+        static_cast<KVTSetNode<Nest>*>(m.inner.first)->hd.inner = std::move(n.inner);
+        n.inner = std::move(m.inner);
+    }
+    return n;
+}
+
+// The form of `depth` levels: `open` per level, `bottom`, `close` per level.
+std::string nested_text(int depth, const std::string& open, const char* bottom, const std::string& close)
+{
+    std::string s;
+    s.reserve(static_cast<std::size_t>(depth) * (open.size() + close.size()) + 16);
+    for (int i = 0; i < depth; ++i) {
+        s += open;
+    }
+    s += bottom;
+    for (int i = 0; i < depth; ++i) {
+        s += close;
+    }
+    return s;
+}
+
+constexpr std::size_t default_stack = std::size_t{8} << 20;
+
+// The operations of the depth table on values of type V nested `depth` deep.
+// `a` and `b` are equal and share nothing; `c` differs from them only at the
+// bottom, where its number is greater, so that `a < c` walks every level once.
+template <class V>
+struct DepthCase {
+    V (*make)(int depth, int bottom);
+    int equal_depth;
+    int copy_depth;
+    int text_depth;
+    int hash_depth;
+    int less_depth; // 0: `<` decides without descending (a set's `<` compares counts first)
+    const char* open;
+    const char* bottom;
+    const char* close;
+};
+
+template <class V>
+void check_depths(const DepthCase<V>& c)
+{
+    {
+        SCOPED_TRACE("==");
+        const V a = c.make(c.equal_depth, 0);
+        const V b = c.make(c.equal_depth, 0);
+        const V d = c.make(c.equal_depth, 1);
+        bool same = false;
+        bool differ = true;
+        on_stack_of(default_stack, [&] {
+            same = a == b;
+            differ = a == d;
+        });
+        EXPECT_TRUE(same);
+        EXPECT_FALSE(differ);
+    }
+    {
+        SCOPED_TRACE("copy");
+        const V a = c.make(c.copy_depth, 7);
+        std::unique_ptr<V> copy;
+        on_stack_of(default_stack, [&] { copy = std::make_unique<V>(a); });
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(copy->KVT_f2 == decltype(a.KVT_f2)());
+    }
+    {
+        SCOPED_TRACE("text form");
+        const V a = c.make(c.text_depth, 0);
+        std::string text;
+        on_stack_of(default_stack, [&] { text = KVT_to_string(a); });
+        EXPECT_EQ(text, nested_text(c.text_depth, c.open, c.bottom, c.close));
+    }
+    {
+        SCOPED_TRACE("hash");
+        const V a = c.make(c.hash_depth, 0);
+        const V b = c.make(c.hash_depth, 0);
+        std::size_t ha = 0;
+        std::size_t hb = 1;
+        on_stack_of(default_stack, [&] {
+            ha = KVT_hash{}(a);
+            hb = KVT_hash{}(b);
+        });
+        EXPECT_EQ(ha, hb);
+    }
+    if (c.less_depth != 0) {
+        SCOPED_TRACE("<");
+        const V a = c.make(c.less_depth, 0);
+        const V d = c.make(c.less_depth, 1);
+        bool less = false;
+        on_stack_of(default_stack, [&] { less = a < d; });
+        EXPECT_TRUE(less);
+    }
+}
+
+TEST(DepthOnTheDefaultStack, RecordsNestedThroughListsReachTheTablesDepths)
+{
+    check_depths(DepthCase<ListRec>{
+        nested_list_rec, 200000, 1000000, 110000, 110000, 55000, "mk_L(0,<.", "mk_L(0,<..>)", ".>)"});
+}
+
+TEST(DepthOnTheDefaultStack, RecordsNestedThroughSetsReachTheTablesDepths)
+{
+    check_depths(DepthCase<SetRec>{
+        nested_set_rec, 1000000, 110000, 110000, 110000, 0, "mk_S(0,{", "mk_S(0,{})", "})"});
+}
+
+TEST(DepthOnTheDefaultStack, RecordsNestedThroughMapsReachTheTablesDepths)
+{
+    check_depths(DepthCase<MapRec>{
+        nested_map_rec, 110000, 110000, 55000, 110000, 40000, "mk_M(0,[0+>", "mk_M(0,[])", "])"});
+}
+
+// Each set holds one set and nothing else: `==` takes no stack per level, so
+// a million levels compare on the default stack, and a copy takes as little
+// as through records.
+TEST(DepthOnTheDefaultStack, SetsOfOneSetCompareAMillionLevelsDeepAndCopyAsDeepAsRecords)
+{
+    constexpr int levels = 1000000;
+    const Nest a = nested_sets(levels);
+    const Nest b = nested_sets(levels);
+    const Nest c = nested_sets(levels - 1);
+    bool same = false;
+    bool shorter = true;
+    on_stack_of(default_stack, [&] {
+        same = a == b;
+        shorter = a == c;
+    });
+    EXPECT_TRUE(same);
+    EXPECT_FALSE(shorter);
+    const Nest d = nested_sets(110000);
+    std::unique_ptr<Nest> copy;
+    on_stack_of(default_stack, [&] { copy = std::make_unique<Nest>(d); });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->inner.size(), 1U);
+}
+
+} // namespace
+
+#endif
