@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/distinct_ints.h"
 #include "bench/goals_table.h"
 #include "bench/live_heap.h"
 #include "bench/process_harness.h"
@@ -27,27 +28,11 @@
 
 namespace {
 
-// Distinct ints in no particular order: a bijective mix of i (the finaliser
-// of MurmurHash3), so that no contender meets a pattern in the values.
-int value(int i)
-{
-    auto h = static_cast<std::uint32_t>(i);
-    h ^= h >> 16;
-    h *= 0x85ebca6bU;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35U;
-    h ^= h >> 16;
-    return static_cast<int>(h);
-}
+int value(int i) { return bench::distinct_int(i); }
 
-// value(from) to value(from + n - 1), shuffled by `seed`.
 std::vector<int> values(int from, int n, unsigned seed)
 {
-    std::vector<int> r;
-    r.reserve(static_cast<std::size_t>(n));
-    for (int i = from; i < from + n; ++i) {
-        r.push_back(value(i));
-    }
+    std::vector<int> r = bench::distinct_ints(from, n);
     std::shuffle(r.begin(), r.end(), std::mt19937(seed));
     return r;
 }

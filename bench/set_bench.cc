@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/distinct_ints.h"
 #include "bench/ratio_table.h"
 #include "core/KVT_typs.h"
 
@@ -23,28 +24,9 @@ struct Unhashed {
     bool operator==(const Unhashed& o) const { return v == o.v; }
 };
 
-// Distinct ints in no particular order: a bijective mix of i (the finaliser
-// of MurmurHash3), so that neither contender meets a pattern in the values.
-int value(int i)
-{
-    auto h = static_cast<std::uint32_t>(i);
-    h ^= h >> 16;
-    h *= 0x85ebca6bU;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35U;
-    h ^= h >> 16;
-    return static_cast<int>(h);
-}
+int value(int i) { return bench::distinct_int(i); }
 
-std::vector<int> values(int from, int n)
-{
-    std::vector<int> r;
-    r.reserve(static_cast<std::size_t>(n));
-    for (int i = from; i < from + n; ++i) {
-        r.push_back(value(i));
-    }
-    return r;
-}
+std::vector<int> values(int from, int n) { return bench::distinct_ints(from, n); }
 
 // The two contenders over the same ints.
 struct Kvt {

@@ -14,7 +14,7 @@
 // never changes once it is shared: only the code that made it writes `next`.
 // Typed nodes supply the element operations `eq` and `cp`. `next` comes before
 // `ref` so that a small element fits in the space after the count.
-class core_ln {
+class core_ln : public KVT_impl::pooled_node {
 public:
     core_ln* next;
     std::int32_t ref;
@@ -22,20 +22,6 @@ public:
     core_ln() : next(nullptr), ref(1) {}
     core_ln(const core_ln&) = delete;
     core_ln& operator=(const core_ln&) = delete;
-    // Nodes of every derived class live in the node pool (core/core_pool.h).
-    static void* operator new(std::size_t n) { return KVT_impl::pool_allocate(n); }
-    static void operator delete(void* p, std::size_t n) noexcept { KVT_impl::pool_free(p, n); }
-    static void* operator new(std::size_t n, std::align_val_t a)
-    {
-        return KVT_impl::pool_allocate_aligned(n, static_cast<std::size_t>(a));
-    }
-    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept
-    {
-        KVT_impl::pool_free_aligned(p, n, static_cast<std::size_t>(a));
-    }
-    // A node made in storage of the caller's own, as the global forms do.
-    static void* operator new(std::size_t, void* where) noexcept { return where; }
-    static void operator delete(void*, void*) noexcept {}
 
     // Destroys this node alone; never touches `next`.
     virtual ~core_ln() = default;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 #if defined(__GNUC__)
 #define KVT_POOL_LIKELY(c) __builtin_expect(static_cast<bool>(c), 1)
@@ -125,6 +126,25 @@ inline void pool_free(void* p, std::size_t n) noexcept
     }
     pool_free_slow(p, n);
 }
+
+// The base of list and set nodes, which gives every class derived from them
+// (a module's own node classes too) its storage from the pool; it holds
+// nothing, so it takes no room in a node.
+struct pooled_node {
+    static void* operator new(std::size_t n) { return pool_allocate(n); }
+    static void operator delete(void* p, std::size_t n) noexcept { pool_free(p, n); }
+    static void* operator new(std::size_t n, std::align_val_t a)
+    {
+        return pool_allocate_aligned(n, static_cast<std::size_t>(a));
+    }
+    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept
+    {
+        pool_free_aligned(p, n, static_cast<std::size_t>(a));
+    }
+    // A node made in storage of the caller's own, as the global forms do.
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+};
 
 } // namespace KVT_impl
 

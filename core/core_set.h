@@ -19,27 +19,13 @@ class keyed_set;
 
 // A set node. The core reaches the element only through `eq`, `cp` and `del`,
 // which the typed node supplies, and releases a node through `del` alone.
-class core_sn {
+class core_sn : public KVT_impl::pooled_node {
 public:
     core_sn* next;
 
     core_sn() : next(nullptr) {}
     core_sn(const core_sn&) = delete;
     core_sn& operator=(const core_sn&) = delete;
-    // Nodes of every derived class live in the node pool (core/core_pool.h).
-    static void* operator new(std::size_t n) { return KVT_impl::pool_allocate(n); }
-    static void operator delete(void* p, std::size_t n) noexcept { KVT_impl::pool_free(p, n); }
-    static void* operator new(std::size_t n, std::align_val_t a)
-    {
-        return KVT_impl::pool_allocate_aligned(n, static_cast<std::size_t>(a));
-    }
-    static void operator delete(void* p, std::size_t n, std::align_val_t a) noexcept
-    {
-        KVT_impl::pool_free_aligned(p, n, static_cast<std::size_t>(a));
-    }
-    // A node made in storage of the caller's own, as the global forms do.
-    static void* operator new(std::size_t, void* where) noexcept { return where; }
-    static void operator delete(void*, void*) noexcept {}
 
     // Ends this node only; never touches `next`.
     virtual ~core_sn() = default;
