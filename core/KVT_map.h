@@ -423,8 +423,8 @@ std::vector<const std::pair<const K, V>*> by_key(const KVTMap<K, V>& m)
 // their `==`, and it does not depend on the enumeration order. It sorts a
 // vector of pointers to the pairs of each map, so it may run out of memory.
 template <class M,
-    std::enable_if_t<KVT_impl::is_map<M>
-            && KVT_impl::has_less<KVT_impl::map_key<M>>::value && KVT_impl::has_less<KVT_impl::map_value<M>>::value,
+    std::enable_if_t<KVT_impl::is_map<M> && KVT_impl::has_less<KVT_impl::map_key<M>>::value
+            && KVT_impl::has_less<KVT_impl::map_value<M>>::value,
         int> = 0>
 bool operator<(const M& m, const KVT_impl::map_of<M>& n)
 {
@@ -538,7 +538,7 @@ std::ostream& operator<<(std::ostream& o, const M& m)
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 std::istream& operator>>(std::istream& i, M& m)
 {
-    KVT_read(i, static_cast<KVT_impl::map_of<M>&>(m));
+    KVT_read(i, m);
     return i;
 }
 

@@ -162,7 +162,8 @@ bool exists(bool (*pred)(KVT_impl::set_element<S>), const S& s)
     return KVT_impl::some_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
 }
 template <class Pred, class S,
-    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>, int> = 0>
+    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>,
+        int> = 0>
 bool exists(Pred&& pred, const S& s)
 {
     return KVT_impl::some_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
@@ -174,7 +175,8 @@ bool exists1(bool (*pred)(KVT_impl::set_element<S>), const S& s)
     return KVT_impl::just_one_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
 }
 template <class Pred, class S,
-    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>, int> = 0>
+    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>,
+        int> = 0>
 bool exists1(Pred&& pred, const S& s)
 {
     return KVT_impl::just_one_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
@@ -186,7 +188,8 @@ bool alls(bool (*pred)(KVT_impl::list_element<L>), const L& l)
     return KVT_impl::all_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 template <class Pred, class L,
-    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>, int> = 0>
+    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
+        int> = 0>
 bool alls(Pred&& pred, const L& l)
 {
     return KVT_impl::all_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
@@ -198,7 +201,8 @@ bool exists(bool (*pred)(KVT_impl::list_element<L>), const L& l)
     return KVT_impl::some_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 template <class Pred, class L,
-    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>, int> = 0>
+    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
+        int> = 0>
 bool exists(Pred&& pred, const L& l)
 {
     return KVT_impl::some_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));

@@ -410,7 +410,7 @@ std::ostream& operator<<(std::ostream& o, const L& v)
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
 std::istream& operator>>(std::istream& i, L& v)
 {
-    KVT_read(i, static_cast<KVT_impl::list_of<L>&>(v));
+    KVT_read(i, v);
     return i;
 }
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
@@ -421,7 +421,7 @@ std::ostream& operator<<(std::ostream& o, const S& v)
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
 std::istream& operator>>(std::istream& i, S& v)
 {
-    KVT_read(i, static_cast<KVT_impl::set_of<S>&>(v));
+    KVT_read(i, v);
     return i;
 }
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
