@@ -416,7 +416,7 @@ TEST(OwnTemplatesTest, TheModulesTemplatesAreChosenForTheContainersThemselves)
     Item r = bolt;
     std::ostringstream out;
     std::istringstream in("<.1.>");
-    const int limit = 0;
+    int limit = 0;
     const auto above = [&limit](int x) { return x > limit; };
 
     const struct Case {
