@@ -237,11 +237,13 @@ void KVT_append_text(std::string& out, const KVTMap<K, V>& m)
     out += ']';
 }
 
-template <class K, class V>
-std::string KVT_to_string(const KVTMap<K, V>& m)
+// The text form of a map or of a type derived from one; a module's own form
+// for its map type, or its template over KVTMap<K, V>, is chosen over it.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+std::string KVT_to_string(const M& m)
 {
     std::string r;
-    KVT_append_text(r, m);
+    KVT_append_text(r, static_cast<const KVT_impl::map_of<M>&>(m));
     return r;
 }
 

@@ -393,11 +393,13 @@ void append_form(form_tag, std::string& out, const KVTSet<T>& s)
 
 } // namespace KVT_impl
 
-template <class T>
-std::string KVT_to_string(const KVTSet<T>& s)
+// The text form of a set or of a type derived from one; a module's own form
+// for its set type, or its template over KVTSet<T>, is chosen over it.
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+std::string KVT_to_string(const S& s)
 {
     std::string r;
-    KVT_impl::append_form(KVT_impl::form_tag{}, r, s);
+    KVT_impl::append_form(KVT_impl::form_tag{}, r, static_cast<const KVT_impl::set_of<S>&>(s));
     return r;
 }
 

@@ -174,6 +174,27 @@ int card(const KVTMap<K, V>&)
     chosen = "card map";
     return -1;
 }
+// The module's text forms of sets and maps: a word, then the elements or
+// pairs separated by blanks.
+template <class T>
+std::string KVT_to_string(const KVTSet<T>& s)
+{
+    std::string r = "set";
+    for (const T& x : s) {
+        r += " " + KVT_to_string(x);
+    }
+    return r;
+}
+template <class K, class V>
+std::string KVT_to_string(const KVTMap<K, V>& m)
+{
+    std::string r = "map";
+    for (const auto& p : m) {
+        r += " " + KVT_to_string(p.first) + "+>" + KVT_to_string(p.second);
+    }
+    return r;
+}
+
 template <class T>
 KVTList<T> reverse(const KVTList<T>& l)
 {
@@ -482,14 +503,15 @@ TEST(OwnTemplatesTest, TheModulesTemplatesAreChosenForTheContainersThemselves)
     }
     EXPECT_EQ(out.str(), "ownownownown");
     EXPECT_EQ(KVT_to_string(l), "<.1,2.>");
-    EXPECT_EQ(KVT_to_string(p), "[2+>20,1+>10]");
+    EXPECT_EQ(KVT_to_string(p), "map 2+>20 1+>10");
+    EXPECT_EQ(KVT_to_string(s), "set 2 1");
     EXPECT_EQ(KVT_to_string(r), "mk_Item(1,\"bolt\",40)");
     // The operations the interface tables declare stay the runtime's.
     chosen.clear();
     EXPECT_EQ(len(l), 2);
     EXPECT_EQ(hd(l), 1);
     EXPECT_EQ(KVT_to_string(tl_n(l, 1)), "<.2.>");
-    EXPECT_EQ(KVT_to_string(inds(l)), "{2,1}");
+    EXPECT_EQ(KVT_to_string(inds(l)), "set 2 1");
     EXPECT_TRUE(alls(positive, s));
     EXPECT_EQ(chosen, "");
 }
@@ -497,7 +519,8 @@ TEST(OwnTemplatesTest, TheModulesTemplatesAreChosenForTheContainersThemselves)
 // For a type derived from a container or a record the runtime's whole-type
 // forms match exactly and are chosen over the module's templates for the base,
 // which would need a conversion; they work as for the base, and argument-
-// dependent lookup finds them.
+// dependent lookup finds them. The results they return are of the base types,
+// whose text forms are the module's; `<<` writes the base type's form too.
 TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
 {
     const Part bolt(1, "bolt", 40);
@@ -516,22 +539,24 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
 
     out << a << ' ' << s << ' ' << st << ' ' << part;
     EXPECT_EQ(out.str(),
-        "<.mk_Part(1,\"bolt\",40),mk_Part(2,\"nut\",7).> {2,1} [2+>20,1+>10] mk_Part(1,\"bolt\",0)");
+        "<.mk_Part(1,\"bolt\",40),mk_Part(2,\"nut\",7).> set 2 1 map 2+>20 1+>10 mk_Part(1,\"bolt\",0)");
     EXPECT_TRUE(a != b);
     EXPECT_FALSE(b != plain);
     EXPECT_TRUE(b < a);
     EXPECT_FALSE(s == t);
     EXPECT_TRUE(Shelf{1} < s);
     EXPECT_TRUE(s <= s);
-    EXPECT_EQ(KVT_to_string(s + t), "{3,2,1}");
-    EXPECT_EQ(KVT_to_string(s * t), "{2}");
-    EXPECT_EQ(KVT_to_string(s % t), "{1}");
+    EXPECT_EQ(KVT_to_string(s), "{2,1}");
+    EXPECT_EQ(KVT_to_string(st), "[2+>20,1+>10]");
+    EXPECT_EQ(KVT_to_string(s + t), "set 3 2 1");
+    EXPECT_EQ(KVT_to_string(s * t), "set 2");
+    EXPECT_EQ(KVT_to_string(s % t), "set 1");
     EXPECT_FALSE(st == other);
     EXPECT_TRUE(st < other);
     EXPECT_EQ(card(s), 2);
     EXPECT_EQ(card(st), 2);
     EXPECT_EQ(KVT_to_string(reverse(a)), "<.mk_Part(2,\"nut\",7),mk_Part(1,\"bolt\",40).>");
-    EXPECT_EQ(KVT_to_string(elems(a)), "{mk_Part(2,\"nut\",7),mk_Part(1,\"bolt\",40)}");
+    EXPECT_EQ(KVT_to_string(elems(a)), "set mk_Part(2,\"nut\",7) mk_Part(1,\"bolt\",40)");
     EXPECT_TRUE(isin(nut, a));
     EXPECT_TRUE(isin(2, s));
     EXPECT_TRUE(exists(positive, s));
@@ -539,11 +564,11 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
     EXPECT_TRUE(exists1(above_one, s));
     EXPECT_TRUE(alls(positive, s));
     EXPECT_FALSE(alls(above_one, s));
-    EXPECT_EQ(KVT_to_string(dom(st)), "{2,1}");
-    EXPECT_EQ(KVT_to_string(rng(st)), "{20,10}");
-    EXPECT_EQ(KVT_to_string(override(st, other)), "[3+>30,2+>25,1+>10]");
-    EXPECT_EQ(KVT_to_string(restrict_to(st, {1})), "[1+>10]");
-    EXPECT_EQ(KVT_to_string(restrict_by(st, {1})), "[2+>20]");
+    EXPECT_EQ(KVT_to_string(dom(st)), "set 2 1");
+    EXPECT_EQ(KVT_to_string(rng(st)), "set 20 10");
+    EXPECT_EQ(KVT_to_string(override(st, other)), "map 3+>30 2+>25 1+>10");
+    EXPECT_EQ(KVT_to_string(restrict_to(st, {1})), "map 1+>10");
+    EXPECT_EQ(KVT_to_string(restrict_by(st, {1})), "map 2+>20");
 
     std::istringstream in("<.mk_Part(3,\"washer\",2).> {4,5} [7+>70] mk_Part(2,\"nut\",1) <..>");
     EXPECT_TRUE(KVT_read(in, a));
@@ -568,7 +593,7 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
     chosen.clear();
 
     EXPECT_EQ(elsewhere::count(s), 2);
-    EXPECT_EQ(elsewhere::keys(st), "{7}");
+    EXPECT_EQ(elsewhere::keys(st), "set 7");
     EXPECT_TRUE(elsewhere::differ(a, b));
     EXPECT_EQ(elsewhere::printed(b), "<.mk_Part(1,\"bolt\",40).>");
     EXPECT_EQ(chosen, "");
