@@ -481,6 +481,8 @@ inline seq_token map_sequence_punct(std::istream& s)
 
 } // namespace KVT_impl
 
+namespace KVT_impl {
+
 // Reads "[k1+>v1,k2+>v2]" (blanks allowed between the tokens, and between the
 // "+" and ">" of "+>"), each key through KVT_read of K and each value through
 // KVT_read of V. The pairs are linked at the back of the chain as they come,
@@ -489,8 +491,6 @@ inline seq_token map_sequence_punct(std::istream& s)
 // was, nothing kept), on a repeated key (no map prints one), a missing "+>",
 // a missing or doubled ",", an unterminated map, and a key or value that does
 // not read.
-namespace KVT_impl {
-
 template <class K, class V>
 bool read_map(std::istream& s, KVTMap<K, V>& v)
 {

@@ -23,13 +23,6 @@
 
 namespace KVT_impl {
 
-template <class T>
-struct same_type {
-    using type = T;
-};
-template <class T>
-using element_of = typename same_type<T>::type;
-
 // Whether some element `e` of `r` has `x == e`, walking in iteration order:
 // the probe on the left, as the set core's membership has it.
 template <class T, class Range>
@@ -73,7 +66,7 @@ KVTSet<KVT_impl::list_element<L>> elems(const L& l)
 {
     using T = KVT_impl::list_element<L>;
     KVTSet<T> r;
-    for (const T& x : l) {
+    for (const T& x : static_cast<const KVTList<T>&>(l)) {
         r.insert(x);
     }
     return r;

@@ -303,10 +303,9 @@ bool read_cons(std::istream& s, const char* name);
 // node's constructor copies), so that a list of sets nested deep is not
 // copied once per level.
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
-bool KVT_read(std::istream& s, L& whole)
+bool KVT_read(std::istream& s, L& v)
 {
     using T = KVT_impl::list_element<L>;
-    KVTList<T>& v = whole;
     KVTList<T> r;
     core_ln** tail = &r.first;
     const auto item = [&tail](std::istream& is) {
@@ -323,7 +322,7 @@ bool KVT_read(std::istream& s, L& whole)
     if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
         return false;
     }
-    v = std::move(r);
+    static_cast<KVTList<T>&>(v) = std::move(r);
     return true;
 }
 
@@ -333,10 +332,9 @@ bool KVT_read(std::istream& s, L& whole)
 // no set prints, is refused. Each element is moved into its node, as in the
 // list reader, so that sets of sets nested deep are not copied once per level.
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
-bool KVT_read(std::istream& s, S& whole)
+bool KVT_read(std::istream& s, S& v)
 {
     using T = KVT_impl::set_element<S>;
-    KVTSet<T>& v = whole;
     std::vector<T> items;
     const auto item = [&items](std::istream& is) {
         T x;
@@ -359,7 +357,7 @@ bool KVT_read(std::istream& s, S& whole)
             return KVT_impl::refuse(s);
         }
     }
-    v = std::move(r);
+    static_cast<KVTSet<T>&>(v) = std::move(r);
     return true;
 }
 
