@@ -542,6 +542,10 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
         "<.mk_Part(1,\"bolt\",40),mk_Part(2,\"nut\",7).> set 2 1 map 2+>20 1+>10 mk_Part(1,\"bolt\",0)");
     EXPECT_TRUE(a != b);
     EXPECT_FALSE(b != plain);
+    // The left operand decides: with the base on the left the module's runs.
+    EXPECT_FALSE(plain != a);
+    EXPECT_EQ(chosen, "!= list");
+    chosen.clear();
     EXPECT_TRUE(b < a);
     EXPECT_FALSE(s == t);
     EXPECT_TRUE(Shelf{1} < s);
