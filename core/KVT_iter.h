@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "core/core_KVT.h"
 
@@ -52,6 +53,33 @@ private:
 };
 
 namespace KVT_impl {
+
+// The instance of the class template C that X is or derives from
+// (`base_instance<KVTList, Account>::type` is KVTList<Transaction> for a
+// `struct Account : KVTList<Transaction>`); no `type` for a type that is no
+// class or has no such base, or more than one. The runtime's own operators and
+// functions beyond the core contract take the whole container type, a
+// parameter constrained by this, so that a module's function or template for
+// the instance itself is more specialised and is chosen over them.
+template <template <class...> class C, class... A>
+C<A...> instance_base(const C<A...>*);
+
+template <template <class...> class C, class X, class = void>
+struct base_instance {
+};
+template <template <class...> class C, class X>
+struct base_instance<C, X,
+    std::enable_if_t<std::is_class<X>::value,
+        std::void_t<decltype(KVT_impl::instance_base<C>(static_cast<const X*>(nullptr)))>>> {
+    using type = decltype(KVT_impl::instance_base<C>(static_cast<const X*>(nullptr)));
+};
+
+template <template <class...> class C, class X, class = void>
+struct has_base_instance : std::false_type {
+};
+template <template <class...> class C, class X>
+struct has_base_instance<C, X, std::void_t<typename base_instance<C, X>::type>> : std::true_type {
+};
 
 // Whether `pred` holds for every element of `r`, in its iteration order,
 // stopping at the first element for which it is false: the one walk behind

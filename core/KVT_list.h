@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <istream>
 #include <string>
+#include <type_traits>
 
 #include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
@@ -97,13 +98,28 @@ public:
     bool empty() const noexcept { return first == nullptr; }
 };
 
-// The negation of `==`. Like every operator the list adds to its members, it
-// is a template, so that a module's own `operator!=` for its list type is
-// chosen over it without ambiguity.
-template <class T>
-bool operator!=(const KVTList<T>& x, const KVTList<T>& y)
+namespace KVT_impl {
+
+// The list type that L is or derives from, its element type, and whether
+// there is one.
+template <class L>
+using list_of = typename base_instance<KVTList, L>::type;
+template <class L>
+using list_element = typename list_of<L>::value_type;
+template <class L>
+constexpr bool is_list = has_base_instance<KVTList, L>::value;
+
+} // namespace KVT_impl
+
+// The negation of `==`, for a list or a type derived from one. Like every
+// operator and function the runtime adds to the list's own, it takes the whole
+// type, so that a module's own `operator!=` for its list type (a function, or
+// a template over KVTList<T>) is chosen over it without ambiguity.
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool operator!=(const L& x, const KVT_impl::list_of<L>& y)
 {
-    return !(x == y);
+    const KVT_impl::list_of<L>& a = x;
+    return !(a == y);
 }
 
 template <class T>

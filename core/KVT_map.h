@@ -58,16 +58,30 @@ template <class K, class V>
 class KVTMap;
 
 namespace KVT_impl {
+
+// The map type that M is or derives from, its key and value types, and
+// whether there is one.
+template <class M>
+using map_of = typename base_instance<KVTMap, M>::type;
+template <class M>
+using map_key = typename map_of<M>::key_type;
+template <class M>
+using map_value = typename map_of<M>::mapped_type;
+template <class M>
+constexpr bool is_map = has_base_instance<KVTMap, M>::value;
+
 template <class K, class V>
 KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members);
+template <class K, class V>
+KVTSet<K> domain(const KVTMap<K, V>& m);
+template <class K, class V>
+bool read_map(std::istream& s, KVTMap<K, V>& v);
+
 } // namespace KVT_impl
 
-template <class K, class V>
-KVTSet<K> dom(const KVTMap<K, V>& m);
-
 // Reads a map in its text form; see the definition below.
-template <class K, class V>
-bool KVT_read(std::istream& s, KVTMap<K, V>& v);
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool KVT_read(std::istream& s, M& v);
 
 // One pair of a brace list, `{key, value}`. Each part is made directly from
 // what is written, so `{1, "a"}` gives a KVT_string value from the literal;
@@ -182,12 +196,12 @@ public:
 private:
     // The reader, the restrictions and the domain build chains themselves.
     template <class K2, class V2>
-    friend bool KVT_read(std::istream& s, KVTMap<K2, V2>& v);
+    friend bool KVT_impl::read_map(std::istream& s, KVTMap<K2, V2>& v);
     template <class K2, class V2>
     friend KVTMap<K2, V2> KVT_impl::restricted(
         const KVTMap<K2, V2>& m, const KVTSet<K2>& s, bool keep_members);
     template <class K2, class V2>
-    friend KVTSet<K2> dom(const KVTMap<K2, V2>& m);
+    friend KVTSet<K2> KVT_impl::domain(const KVTMap<K2, V2>& m);
 
     class chain : public KVT_impl::keyed_set<node_type, K, KVT_impl::pair_key<K>> {
     public:
@@ -223,11 +237,13 @@ void KVT_append_text(std::string& out, const KVTMap<K, V>& m)
     out += ']';
 }
 
-template <class K, class V>
-std::string KVT_to_string(const KVTMap<K, V>& m)
+// The text form of a map or of a type derived from one; a module's own form
+// for its map type, or its template over KVTMap<K, V>, is chosen over it.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+std::string KVT_to_string(const M& m)
 {
     std::string r;
-    KVT_append_text(r, m);
+    KVT_append_text(r, static_cast<const KVT_impl::map_of<M>&>(m));
     return r;
 }
 
@@ -253,17 +269,23 @@ V KVTMap<K, V>::operator[](const K& k) &&
     return static_cast<V&&>(at(k));
 }
 
-template <class K, class V>
-int card(const KVTMap<K, V>& m) noexcept
+// The functions on maps take the whole map type (a map or a type derived
+// from one) and, where there is a second, its map type or its key set, so that
+// a module's own function for its map type, or its template over KVTMap<K, V>,
+// is chosen over them without ambiguity.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+int card(const M& m) noexcept
 {
-    return static_cast<int>(m.size());
+    return static_cast<int>(static_cast<const KVT_impl::map_of<M>&>(m).size());
 }
+
+namespace KVT_impl {
 
 // The keys, in the map's enumeration order. They are distinct, so they are
 // linked behind one another without a membership test, in linear time, each
 // with the hash its pair keeps.
 template <class K, class V>
-KVTSet<K> dom(const KVTMap<K, V>& m)
+KVTSet<K> domain(const KVTMap<K, V>& m)
 {
     KVTSet<K> s;
     KVT_impl::chain_appender out(s);
@@ -273,15 +295,24 @@ KVTSet<K> dom(const KVTMap<K, V>& m)
     return s;
 }
 
+} // namespace KVT_impl
+
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVTSet<KVT_impl::map_key<M>> dom(const M& m)
+{
+    return KVT_impl::domain(static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
 // The values, each once, in the map's enumeration order: a value that several
 // keys have stands where it first appears. Inserting in enumeration order keeps
 // the first of equal values but reverses the order; inserting that set's
 // elements again restores it.
-template <class K, class V>
-KVTSet<V> rng(const KVTMap<K, V>& m)
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVTSet<KVT_impl::map_value<M>> rng(const M& m)
 {
+    using V = KVT_impl::map_value<M>;
     KVTSet<V> reversed;
-    for (const auto& p : m) {
+    for (const auto& p : static_cast<const KVT_impl::map_of<M>&>(m)) {
         reversed.insert(p.second);
     }
     KVTSet<V> r;
@@ -295,10 +326,10 @@ KVTSet<V> rng(const KVTMap<K, V>& m)
 // keeps its place in `m` and takes `n`'s value, and the keys only `n` has come
 // first, in the reverse of `n`'s order. So the domain enumerates as the set
 // union `dom(m) + dom(n)` does.
-template <class K, class V>
-KVTMap<K, V> override(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> override(const M& m, const KVT_impl::map_of<M>& n)
 {
-    KVTMap<K, V> r(m);
+    KVT_impl::map_of<M> r(static_cast<const KVT_impl::map_of<M>&>(m));
     for (const auto& p : n) {
         r.put(p.first, p.second);
     }
@@ -324,25 +355,26 @@ KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_mem
 } // namespace KVT_impl
 
 // The pairs of `m` whose keys are in `s`, in `m`'s order.
-template <class K, class V>
-KVTMap<K, V> restrict_to(const KVTMap<K, V>& m, const KVTSet<K>& s)
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> restrict_to(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
-    return KVT_impl::restricted(m, s, true);
+    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, true);
 }
 
 // The pairs of `m` whose keys are not in `s`, in `m`'s order.
-template <class K, class V>
-KVTMap<K, V> restrict_by(const KVTMap<K, V>& m, const KVTSet<K>& s)
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> restrict_by(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
-    return KVT_impl::restricted(m, s, false);
+    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
 }
 
 // Whether the two maps hold the same pairs, whatever their order: the same
 // number of keys, and each key of `m` in `n` with an equal value (`==` of V,
 // `m`'s value on the left).
-template <class K, class V>
-bool operator==(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool operator==(const M& whole, const KVT_impl::map_of<M>& n)
 {
+    const KVT_impl::map_of<M>& m = whole;
     if (m.size() != n.size()) {
         return false;
     }
@@ -355,10 +387,11 @@ bool operator==(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
     return true;
 }
 
-template <class K, class V>
-bool operator!=(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool operator!=(const M& m, const KVT_impl::map_of<M>& n)
 {
-    return !(m == n);
+    const KVT_impl::map_of<M>& a = m;
+    return !(a == n);
 }
 
 namespace KVT_impl {
@@ -391,11 +424,13 @@ std::vector<const std::pair<const K, V>*> by_key(const KVTMap<K, V>& m)
 // other in that order comes first. It needs `<` on K and V, consistent with
 // their `==`, and it does not depend on the enumeration order. It sorts a
 // vector of pointers to the pairs of each map, so it may run out of memory.
-template <class K, class V,
-    std::enable_if_t<KVT_impl::has_less<K>::value && KVT_impl::has_less<V>::value, int> = 0>
-bool operator<(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+template <class M,
+    std::enable_if_t<KVT_impl::is_map<M> && KVT_impl::has_less<KVT_impl::map_key<M>>::value
+            && KVT_impl::has_less<KVT_impl::map_value<M>>::value,
+        int> = 0>
+bool operator<(const M& m, const KVT_impl::map_of<M>& n)
 {
-    const auto a = KVT_impl::by_key(m);
+    const auto a = KVT_impl::by_key(static_cast<const KVT_impl::map_of<M>&>(m));
     const auto b = KVT_impl::by_key(n);
     return std::lexicographical_compare(
         a.begin(), a.end(), b.begin(), b.end(), [](const auto* x, const auto* y) {
@@ -446,6 +481,8 @@ inline seq_token map_sequence_punct(std::istream& s)
 
 } // namespace KVT_impl
 
+namespace KVT_impl {
+
 // Reads "[k1+>v1,k2+>v2]" (blanks allowed between the tokens, and between the
 // "+" and ">" of "+>"), each key through KVT_read of K and each value through
 // KVT_read of V. The pairs are linked at the back of the chain as they come,
@@ -455,7 +492,7 @@ inline seq_token map_sequence_punct(std::istream& s)
 // a missing or doubled ",", an unterminated map, and a key or value that does
 // not read.
 template <class K, class V>
-bool KVT_read(std::istream& s, KVTMap<K, V>& v)
+bool read_map(std::istream& s, KVTMap<K, V>& v)
 {
     // The pairs go first into `reversed` as they come, each key looked up
     // (through the index once there are enough); then the chain is turned
@@ -483,16 +520,25 @@ bool KVT_read(std::istream& s, KVTMap<K, V>& v)
     return true;
 }
 
-// A map on streams: `std::cout << m` writes its text form, `std::cin >> m`
-// reads it with KVT_read. Templates, so that a module's own operator wins.
-template <class K, class V>
-std::ostream& operator<<(std::ostream& o, const KVTMap<K, V>& m)
+} // namespace KVT_impl
+
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int>>
+bool KVT_read(std::istream& s, M& v)
 {
-    return o << KVT_to_string(m);
+    return KVT_impl::read_map(s, static_cast<KVT_impl::map_of<M>&>(v));
 }
 
-template <class K, class V>
-std::istream& operator>>(std::istream& i, KVTMap<K, V>& m)
+// A map on streams: `std::cout << m` writes its text form, `std::cin >> m`
+// reads it with KVT_read. They take the whole map type, so that a module's
+// own operator, or its template over KVTMap<K, V>, wins.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+std::ostream& operator<<(std::ostream& o, const M& m)
+{
+    return o << KVT_to_string(static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+std::istream& operator>>(std::istream& i, M& m)
 {
     KVT_read(i, m);
     return i;

@@ -12,20 +12,16 @@
 #include "core/core_list.h"
 #include "core/core_set.h"
 
-// Every function and operator here is a template, so a module's own
-// non-template function or operator with the same parameters is chosen before
-// it. The element to look for is taken as the container's own T (not deduced
-// from the argument), so isin(3, longs) and isin('a', chars) convert as a call
-// of a plain function would.
+// Every function and operator here takes the whole container type, a list or
+// a set or a type derived from one, so a module's own function or operator
+// with the same parameters, or its own template over KVTList<T> or KVTSet<T>,
+// is chosen before it. The element to look for, and the parameter of a
+// predicate function, are taken as the container's own T (not deduced from
+// the argument), so isin(3, longs) and isin('a', chars) convert as a call of
+// a plain function would, and an overloaded function's name selects the
+// overload that takes T.
 
 namespace KVT_impl {
-
-template <class T>
-struct same_type {
-    using type = T;
-};
-template <class T>
-using element_of = typename same_type<T>::type;
 
 // Whether some element `e` of `r` has `x == e`, walking in iteration order:
 // the probe on the left, as the set core's membership has it.
@@ -56,19 +52,21 @@ bool some_in(Pred& pred, const Range& r)
 } // namespace KVT_impl
 
 // The number of elements of a set.
-template <class T>
-int card(const KVTSet<T>& s)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+int card(const S& s)
 {
-    return s.count;
+    const KVT_impl::set_of<S>& a = s;
+    return a.count;
 }
 
 // The set of the list's elements, inserted in list order: <.1,2,1,3.> gives
 // {3,2,1}, the element whose first occurrence comes latest first.
-template <class T>
-KVTSet<T> elems(const KVTList<T>& l)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+KVTSet<KVT_impl::list_element<L>> elems(const L& l)
 {
+    using T = KVT_impl::list_element<L>;
     KVTSet<T> r;
-    for (const T& x : l) {
+    for (const T& x : static_cast<const KVTList<T>&>(l)) {
         r.insert(x);
     }
     return r;
@@ -76,23 +74,24 @@ KVTSet<T> elems(const KVTList<T>& l)
 
 // Membership: in a list by `x == e` from the head, in a set as the set's own
 // membership test finds it.
-template <class T>
-bool isin(const KVT_impl::element_of<T>& x, const KVTList<T>& l)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool isin(const KVT_impl::list_element<L>& x, const L& l)
 {
-    return KVT_impl::holds(l, x);
+    return KVT_impl::holds(static_cast<const KVT_impl::list_of<L>&>(l), x);
 }
-template <class T>
-bool isin(const KVT_impl::element_of<T>& x, const KVTSet<T>& s)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool isin(const KVT_impl::set_element<S>& x, const S& s)
 {
-    return s.contains(x);
+    return static_cast<const KVT_impl::set_of<S>&>(s).contains(x);
 }
 
 // The elements in the opposite order, in new nodes (one copy of each).
-template <class T>
-KVTList<T> reverse(const KVTList<T>& l)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+KVT_impl::list_of<L> reverse(const L& l)
 {
+    using T = KVT_impl::list_element<L>;
     KVTList<T> r;
-    for (const T& x : l) {
+    for (const T& x : static_cast<const KVTList<T>&>(l)) {
         r = KVTList<T>(x, r);
     }
     return r;
@@ -102,12 +101,14 @@ KVTList<T> reverse(const KVTList<T>& l)
 // order. The last list is shared; every one before it is copied into new
 // nodes, the first list's head first, as `+` copies its left operand. If a
 // copy fails, the nodes made so far are released and `ll` is unchanged.
-template <class T>
-KVTList<T> conc(const KVTList<KVTList<T>>& ll)
+template <class LL, std::enable_if_t<KVT_impl::is_list<LL>, int> = 0,
+    class T = KVT_impl::list_element<KVT_impl::list_element<LL>>,
+    std::enable_if_t<std::is_same<KVT_impl::list_element<LL>, KVTList<T>>::value, int> = 0>
+KVTList<T> conc(const LL& ll)
 {
     KVTList<T> r;
     core_ln** tail = &r.first;
-    for (core_ln* p = ll.first; p != nullptr; p = p->next) {
+    for (core_ln* p = static_cast<const KVTList<KVTList<T>>&>(ll).first; p != nullptr; p = p->next) {
         const KVTList<T>& l = static_cast<KVTListNode<KVTList<T>>*>(p)->hd;
         if (p->next == nullptr) {
             core_ln::up(l.first);
@@ -126,19 +127,12 @@ KVTList<T> conc(const KVTList<KVTList<T>>& ll)
 // each visits the elements in that order and stops as soon as the result is
 // known. As with alls over a set, each takes a plain function pointer (so an
 // overloaded function's name selects the overload that takes T) or any other
-// callable, used in place, never copied.
-template <class T>
-bool exists(bool (*pred)(T), const KVTSet<T>& s)
-{
-    return KVT_impl::some_in(pred, s);
-}
-template <class Pred, class T>
-bool exists(Pred&& pred, const KVTSet<T>& s)
-{
-    return KVT_impl::some_in(pred, s);
-}
-
+// callable, used in place, never copied. A function or pointer of exactly the
+// pointer's type takes the pointer form alone.
 namespace KVT_impl {
+
+template <class Pred, class T>
+constexpr bool other_callable = !std::is_same<std::decay_t<Pred>, bool (*)(T)>::value;
 
 // Exactly one element satisfies `pred`; the walk ends at the second that does.
 template <class Pred, class T>
@@ -155,37 +149,56 @@ bool just_one_in(Pred& pred, const KVTSet<T>& s)
 
 } // namespace KVT_impl
 
-template <class T>
-bool exists1(bool (*pred)(T), const KVTSet<T>& s)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool exists(bool (*pred)(KVT_impl::set_element<S>), const S& s)
 {
-    return KVT_impl::just_one_in(pred, s);
+    return KVT_impl::some_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
 }
-template <class Pred, class T>
-bool exists1(Pred&& pred, const KVTSet<T>& s)
+template <class Pred, class S,
+    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>,
+        int> = 0>
+bool exists(Pred&& pred, const S& s)
 {
-    return KVT_impl::just_one_in(pred, s);
-}
-
-template <class T>
-bool alls(bool (*pred)(T), const KVTList<T>& l)
-{
-    return KVT_impl::all_in(pred, l);
-}
-template <class Pred, class T>
-bool alls(Pred&& pred, const KVTList<T>& l)
-{
-    return KVT_impl::all_in(pred, l);
+    return KVT_impl::some_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
 }
 
-template <class T>
-bool exists(bool (*pred)(T), const KVTList<T>& l)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool exists1(bool (*pred)(KVT_impl::set_element<S>), const S& s)
 {
-    return KVT_impl::some_in(pred, l);
+    return KVT_impl::just_one_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
 }
-template <class Pred, class T>
-bool exists(Pred&& pred, const KVTList<T>& l)
+template <class Pred, class S,
+    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>,
+        int> = 0>
+bool exists1(Pred&& pred, const S& s)
 {
-    return KVT_impl::some_in(pred, l);
+    return KVT_impl::just_one_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
+}
+
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool alls(bool (*pred)(KVT_impl::list_element<L>), const L& l)
+{
+    return KVT_impl::all_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+template <class Pred, class L,
+    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
+        int> = 0>
+bool alls(Pred&& pred, const L& l)
+{
+    return KVT_impl::all_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool exists(bool (*pred)(KVT_impl::list_element<L>), const L& l)
+{
+    return KVT_impl::some_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+template <class Pred, class L,
+    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
+        int> = 0>
+bool exists(Pred&& pred, const L& l)
+{
+    return KVT_impl::some_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 
 // Two texts one after the other, beside the text + character of KVT_string.
@@ -215,10 +228,11 @@ bool operator<(const S& a, const S& b)
 }
 
 // A node both lists share ends the walk: from there on they are equal.
-template <class T>
-bool operator<(const KVTList<T>& a, const KVTList<T>& b)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool operator<(const L& a, const KVT_impl::list_of<L>& b)
 {
-    const core_ln* p = a.first;
+    using T = KVT_impl::list_element<L>;
+    const core_ln* p = static_cast<const KVTList<T>&>(a).first;
     const core_ln* q = b.first;
     for (; p != q && p != nullptr && q != nullptr; p = p->next, q = q->next) {
         const T& x = static_cast<const KVTListNode<T>*>(p)->hd;

@@ -115,10 +115,10 @@ auto KVT_read(std::istream& s, T& v) -> decltype(KVT_impl::read_scalar(s, v))
     return KVT_impl::read_scalar(s, v);
 }
 
-template <class T>
-bool KVT_read(std::istream& s, KVTList<T>& v);
-template <class T>
-bool KVT_read(std::istream& s, KVTSet<T>& v);
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool KVT_read(std::istream& s, L& v);
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool KVT_read(std::istream& s, S& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 bool KVT_read(std::istream& s, R& v);
 
@@ -204,16 +204,18 @@ bool refuse_too_deep(std::istream& s);
 
 // The text forms on streams: `std::cout << l` writes KVT_to_string(l), and
 // `std::cin >> l` reads with KVT_read (failbit on malformed input). These are
-// templates, so a module's own operator for one of its types is chosen
-// before them.
-template <class T>
-std::ostream& operator<<(std::ostream& o, const KVTList<T>& v);
-template <class T>
-std::istream& operator>>(std::istream& i, KVTList<T>& v);
-template <class T>
-std::ostream& operator<<(std::ostream& o, const KVTSet<T>& v);
-template <class T>
-std::istream& operator>>(std::istream& i, KVTSet<T>& v);
+// templates over the whole type (a list, a set or a record, or a type derived
+// from one), so a module's own operator for one of its types, or its own
+// template over KVTList<T>, KVTSet<T> or a record template, is chosen before
+// them.
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+std::ostream& operator<<(std::ostream& o, const L& v);
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+std::istream& operator>>(std::istream& i, L& v);
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+std::ostream& operator<<(std::ostream& o, const S& v);
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+std::istream& operator>>(std::istream& i, S& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 std::ostream& operator<<(std::ostream& o, const R& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
@@ -300,9 +302,10 @@ bool read_cons(std::istream& s, const char* name);
 // element is moved into its node (made around an empty element, as the
 // node's constructor copies), so that a list of sets nested deep is not
 // copied once per level.
-template <class T>
-bool KVT_read(std::istream& s, KVTList<T>& v)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
+bool KVT_read(std::istream& s, L& v)
 {
+    using T = KVT_impl::list_element<L>;
     KVTList<T> r;
     core_ln** tail = &r.first;
     const auto item = [&tail](std::istream& is) {
@@ -319,7 +322,7 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
     if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
         return false;
     }
-    v = std::move(r);
+    static_cast<KVTList<T>&>(v) = std::move(r);
     return true;
 }
 
@@ -328,9 +331,10 @@ bool KVT_read(std::istream& s, KVTList<T>& v)
 // that is already there leaves the count as it was: a repeated element, which
 // no set prints, is refused. Each element is moved into its node, as in the
 // list reader, so that sets of sets nested deep are not copied once per level.
-template <class T>
-bool KVT_read(std::istream& s, KVTSet<T>& v)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
+bool KVT_read(std::istream& s, S& v)
 {
+    using T = KVT_impl::set_element<S>;
     std::vector<T> items;
     const auto item = [&items](std::istream& is) {
         T x;
@@ -353,7 +357,7 @@ bool KVT_read(std::istream& s, KVTSet<T>& v)
             return KVT_impl::refuse(s);
         }
     }
-    v = std::move(r);
+    static_cast<KVTSet<T>&>(v) = std::move(r);
     return true;
 }
 
@@ -396,24 +400,24 @@ bool KVT_from_string(const std::string& text, T& v)
     return true;
 }
 
-template <class T>
-std::ostream& operator<<(std::ostream& o, const KVTList<T>& v)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
+std::ostream& operator<<(std::ostream& o, const L& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_to_string(static_cast<const KVT_impl::list_of<L>&>(v));
 }
-template <class T>
-std::istream& operator>>(std::istream& i, KVTList<T>& v)
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
+std::istream& operator>>(std::istream& i, L& v)
 {
     KVT_read(i, v);
     return i;
 }
-template <class T>
-std::ostream& operator<<(std::ostream& o, const KVTSet<T>& v)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
+std::ostream& operator<<(std::ostream& o, const S& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_to_string(static_cast<const KVT_impl::set_of<S>&>(v));
 }
-template <class T>
-std::istream& operator>>(std::istream& i, KVTSet<T>& v)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
+std::istream& operator>>(std::istream& i, S& v)
 {
     KVT_read(i, v);
     return i;

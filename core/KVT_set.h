@@ -348,43 +348,65 @@ public:
     }
 };
 
+namespace KVT_impl {
+
+// The set type that S is or derives from, its element type, and whether there
+// is one.
+template <class S>
+using set_of = typename base_instance<KVTSet, S>::type;
+template <class S>
+using set_element = typename set_of<S>::value_type;
+template <class S>
+constexpr bool is_set = has_base_instance<KVTSet, S>::value;
+
+} // namespace KVT_impl
+
 // The comparisons and the algebra on typed sets, beside the core's forms that
-// take a `core_set*`. They are templates, so that a module's own operator with
-// the same parameters is chosen over them without ambiguity.
-template <class T>
-bool operator==(const KVTSet<T>& x, const KVTSet<T>& y)
+// take a `core_set*`. They take the whole set type (a set or a type derived
+// from one) on the left and its set type on the right, so that a module's own
+// operator for its set type, a function or a template over KVTSet<T>, is
+// chosen over them without ambiguity.
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool operator==(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return x.count == y.count && x.is_subset_of(y);
+    const KVT_impl::set_of<S>& a = x;
+    return a.count == y.count && a.is_subset_of(y);
 }
-template <class T>
-bool operator!=(const KVTSet<T>& x, const KVTSet<T>& y)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool operator!=(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return !(x == y);
+    const KVT_impl::set_of<S>& a = x;
+    return !(a == y);
 }
-template <class T>
-bool operator<=(const KVTSet<T>& x, const KVTSet<T>& y)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool operator<=(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return x.count <= y.count && x.is_subset_of(y);
+    const KVT_impl::set_of<S>& a = x;
+    return a.count <= y.count && a.is_subset_of(y);
 }
-template <class T>
-bool operator<(const KVTSet<T>& x, const KVTSet<T>& y)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool operator<(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return x.count < y.count && x.is_subset_of(y);
+    const KVT_impl::set_of<S>& a = x;
+    return a.count < y.count && a.is_subset_of(y);
 }
-template <class T>
-KVTSet<T> operator*(const KVTSet<T>& x, const KVTSet<T>& y)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVT_impl::set_of<S> operator*(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return KVTSet<T>(x.intersection(y));
+    const KVT_impl::set_of<S>& a = x;
+    return KVT_impl::set_of<S>(a.intersection(y));
 }
-template <class T>
-KVTSet<T> operator+(const KVTSet<T>& x, const KVTSet<T>& y)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVT_impl::set_of<S> operator+(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return KVTSet<T>(x.set_union(y));
+    const KVT_impl::set_of<S>& a = x;
+    return KVT_impl::set_of<S>(a.set_union(y));
 }
-template <class T>
-KVTSet<T> operator%(const KVTSet<T>& x, const KVTSet<T>& y)
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVT_impl::set_of<S> operator%(const S& x, const KVT_impl::set_of<S>& y)
 {
-    return KVTSet<T>(x.difference(y));
+    const KVT_impl::set_of<S>& a = x;
+    return KVT_impl::set_of<S>(a.difference(y));
 }
 
 namespace KVT_impl {
@@ -399,11 +421,13 @@ void append_form(form_tag, std::string& out, const KVTSet<T>& s)
 
 } // namespace KVT_impl
 
-template <class T>
-std::string KVT_to_string(const KVTSet<T>& s)
+// The text form of a set or of a type derived from one; a module's own form
+// for its set type, or its template over KVTSet<T>, is chosen over it.
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+std::string KVT_to_string(const S& s)
 {
     std::string r;
-    KVT_impl::append_form(KVT_impl::form_tag{}, r, s);
+    KVT_impl::append_form(KVT_impl::form_tag{}, r, static_cast<const KVT_impl::set_of<S>&>(s));
     return r;
 }
 
@@ -416,9 +440,10 @@ bool alls(bool (*pred)(T), const KVTSet<T>& s)
 }
 
 // The same for any callable taking a T (by value or by const reference), such
-// as a lambda with captures. The callable is used in place, never copied.
-template <class Pred, class T>
-bool alls(Pred&& pred, const KVTSet<T>& s)
+// as a lambda with captures, over a set or a type derived from one. The
+// callable is used in place, never copied.
+template <class Pred, class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+bool alls(Pred&& pred, const S& s)
 {
     return KVT_impl::all_in(pred, s);
 }

@@ -86,6 +86,11 @@ struct Part : KVTProduct3<int, KVT_string, int, KVT_mk_Part_fun> {
     }
 };
 
+// A list type derived from the list of records, without operators of its own.
+struct Crate : KVTList<Item> {
+    using KVTList<Item>::KVTList;
+};
+
 class OwnOverloadsTest : public ::testing::Test {
 protected:
     void SetUp() override { own_calls = 0; }
@@ -126,8 +131,10 @@ TEST_F(OwnOverloadsTest, TheModulesOwnOperatorsAndFunctionsAreChosen)
 }
 
 // Where the module has no operator of its own, the runtime's is there: for
-// other element types, for a record type derived from a record, and for the
-// core's pointer forms. The runtime's own calls keep the runtime's functions.
+// other element types, for a record type or a list type derived from one the
+// module has an operator for (which would take a conversion to the base), and
+// for the core's pointer forms. The runtime's own calls keep the runtime's
+// functions.
 TEST_F(OwnOverloadsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
 {
     const KVTList<int> l{1, 2};
@@ -146,6 +153,10 @@ TEST_F(OwnOverloadsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
     EXPECT_TRUE(texts != other_texts);
     EXPECT_TRUE(Part(1, "bolt") != Part(1, "nut"));
     EXPECT_FALSE(Part(1, "bolt") != Part(1, "bolt"));
+    const Item bolt(1, std::string("bolt"), 40);
+    const Item nut(1, std::string("nut"), 7);
+    EXPECT_TRUE(Crate{bolt} != Crate{nut});
+    EXPECT_FALSE(Crate{bolt} != Crate{bolt});
     EXPECT_EQ(KVT_to_string(inds(m)), "{2,1}");
     EXPECT_EQ(KVT_to_string(KVT_index_set<>(2)), "{2,1}");
     EXPECT_EQ(own_calls, 0);
