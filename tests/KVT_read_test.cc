@@ -769,8 +769,9 @@ TEST_F(KVTReadDepth, AValueTooDeepAtTheEndOfTheInputSetsEofbit)
 
 TEST_F(KVTReadDepth, OneFunctionSetsTheLimitAndReturnsTheOneBefore)
 {
-    static_assert(KVT_read_default_depth_limit >= 1000, "at least a thousand levels by default");
     EXPECT_EQ(KVT_read_depth_limit(), KVT_read_default_depth_limit);
+    // cppcheck-suppress knownConditionTrueFalse ; the default is promised, not computed
+    EXPECT_GE(KVT_read_default_depth_limit, 1000);
     EXPECT_EQ(KVT_read_depth_limit(3), KVT_read_default_depth_limit);
     EXPECT_EQ(KVT_read_depth_limit(0), 3);
     EXPECT_EQ(KVT_read_depth_limit(), 0);
