@@ -399,7 +399,7 @@ bool KVT_from_string(const std::string& text, T& v)
 template <class T>
 std::ostream& operator<<(std::ostream& o, const KVTList<T>& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_impl::saved_form(v);
 }
 template <class T>
 std::istream& operator>>(std::istream& i, KVTList<T>& v)
@@ -410,7 +410,7 @@ std::istream& operator>>(std::istream& i, KVTList<T>& v)
 template <class T>
 std::ostream& operator<<(std::ostream& o, const KVTSet<T>& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_impl::saved_form(v);
 }
 template <class T>
 std::istream& operator>>(std::istream& i, KVTSet<T>& v)
@@ -421,7 +421,7 @@ std::istream& operator>>(std::istream& i, KVTSet<T>& v)
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 std::ostream& operator<<(std::ostream& o, const R& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_impl::saved_form(v);
 }
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 std::istream& operator>>(std::istream& i, R& v)
@@ -433,7 +433,7 @@ template <class V,
     std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int>>
 std::ostream& operator<<(std::ostream& o, const V& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_impl::saved_form(v);
 }
 template <class V,
     std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int>>
