@@ -18,10 +18,12 @@
 #include "core/KVT_text.h"
 #include "core/core_io.h"
 
-// bool KVT_read(std::istream& s, T& v) reads one value of type T in the text
-// form that KVT_to_string gives it. It skips blanks before the value (those of
-// the stream's locale, while skipws is set, as `>>` does) and between the
-// tokens of a list, set or record, never inside a number, character or text.
+// bool KVT_read(std::istream& s, T& v) reads one value of type T in the form
+// that `<<` writes, the saved form, which is KVT_to_string's but for texts
+// holding `"` or \ and reals that six digits do not hold (see below). It
+// skips blanks before the value (those of the stream's locale, while skipws
+// is set, as `>>` does) and between the tokens of a list, set or record,
+// never inside a number, character or text.
 //
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and

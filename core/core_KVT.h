@@ -70,8 +70,8 @@ void append_real(std::string& out, double f);
 void append_real(std::string& out, long double f);
 // The saved form of a real: its "%#G" form when that reads back as the same
 // value (non-finite values always do), otherwise the shortest digits that read
-// back as it, with an upper-case "E" ("0.1", "1E+300", "5E-324"). A float's
-// "%#G" form is its double's.
+// back as it, with an upper-case "E" ("0.30000000000000004", "1234567",
+// "1.7976931348623157E+308"). A float's "%#G" form is its double's.
 void append_saved_real(std::string& out, float f);
 void append_saved_real(std::string& out, double f);
 void append_saved_real(std::string& out, long double f);
