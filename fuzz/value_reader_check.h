@@ -431,7 +431,9 @@ public:
         const auto significand = static_cast<long double>(bits<std::uint64_t>() | 1ULL << 63);
         const int exponent = static_cast<int>(bits<std::uint16_t>() % 32900) - 16520;
         const long double r = std::ldexp(byte() % 2 != 0 ? -significand : significand, exponent);
-        return byte() % 8 == 0 ? edge<long double>(byte()) : r;
+        const long double v = byte() % 8 == 0 ? edge<long double>(byte()) : r;
+        nan = nan || std::isnan(v);
+        return v;
     }
 
     Leaf leaf()
