@@ -701,6 +701,20 @@ void expect_reals_round_trip(const std::vector<R>& values)
     });
 }
 
+// A value's saved form and text form beside the ones expected.
+struct Forms {
+    std::string saved;
+    std::string plain;
+    const char* want_saved;
+    const char* want_plain;
+};
+
+template <class T>
+Forms forms_of(const T& v, const char* want_saved, const char* want_plain)
+{
+    return {written(v), KVT_to_string(v), want_saved, want_plain};
+}
+
 // `<<` escapes `"` and `\` inside texts, and writes the reals six digits do
 // not hold in their shortest digits; KVT_to_string keeps its form. Where
 // neither occurs the two are one form.
@@ -708,61 +722,37 @@ TEST(KVTSavedForm, DiffersFromTheTextFormOnlyInTextsWithQuoteOrBackslashAndInexa
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    const struct {
-        std::string saved;
-        std::string plain;
-    } cases[] = {
-        {written(KVT_string("O\"Neil")), "\"O\"Neil\""},
-        {written(KVT_string("a\\")), "\"a\\\""},
-        {written(KVT_string("\\\"")), "\"\\\"\""},
-        {written(KVT_string("tulip \n\t'")), "\"tulip \n\t'\""},
-        {written(KVT_char('"')), "'\\\"'"},
-        {written(KVT_char('\\')), "'\\\\'"},
-        {written(KVTList<double>{0.1, 0.1 + 0.2, 1.0 / 3, 1e300, 1.234567e-300, -0.0, 123456.0, 1234567.0,
-             5e-324, std::numeric_limits<double>::max(), nan, inf, -inf}),
+    const Forms rows[] = {
+        forms_of(KVT_string("O\"Neil"), "\"O\\\"Neil\"", "\"O\"Neil\""),
+        forms_of(KVT_string("a\\"), "\"a\\\\\"", "\"a\\\""),
+        forms_of(KVT_string("\\\""), "\"\\\\\\\"\"", "\"\\\"\""),
+        forms_of(KVT_string("tulip \n\t'"), "\"tulip \n\t'\"", "\"tulip \n\t'\""),
+        forms_of(KVT_char('"'), "'\\\"'", "'\\\"'"),
+        forms_of(KVT_char('\\'), "'\\\\'", "'\\\\'"),
+        forms_of(KVTList<double>{0.1, 0.1 + 0.2, 1.0 / 3, 1e300, 1.234567e-300, -0.0, 123456.0, 1234567.0,
+                     5e-324, std::numeric_limits<double>::max(), nan, inf, -inf},
+            "<.0.100000,0.30000000000000004,0.3333333333333333,1.00000E+300,1.234567E-300,-0.00000,123456.,"
+            "1234567,4.94066E-324,1.7976931348623157E+308,NAN,INF,-INF.>",
             "<.0.100000,0.300000,0.333333,1.00000E+300,1.23457E-300,-0.00000,123456.,1.23457E+06,4.94066E-"
             "324,"
-            "1.79769E+308,NAN,INF,-INF.>"},
-        {written(KVTList<float>{0.1F, 1.0F / 3, 2.5F}), "<.0.100000,0.333333,2.50000.>"},
-        {written(KVTList<long double>{0.1L, 1.0L / 3}), "<.0.100000,0.333333.>"},
-        {written(Item(1, "say \"hi\"", 2)), "mk_Item(1,\"say \"hi\"\",2)"},
-        {written(KVTMap<KVT_string, KVTSet<KVT_string>>{{"C:\\", {"a\"b"}}}), "[\"C:\\\"+>{\"a\"b\"}]"},
-        {written(Fine(7, 0.25, true)), "mk_Fine(7,0.250000,true)"},
+            "1.79769E+308,NAN,INF,-INF.>"),
+        forms_of(KVTList<float>{0.1F, 1.0F / 3, 2.5F}, "<.0.100000,0.33333334,2.50000.>",
+            "<.0.100000,0.333333,2.50000.>"),
+        forms_of(KVTList<long double>{0.1L, 1.0L / 3}, "<.0.100000,0.33333333333333333334.>",
+            "<.0.100000,0.333333.>"),
+        forms_of(Item(1, "say \"hi\"", 2), "mk_Item(1,\"say \\\"hi\\\"\",2)", "mk_Item(1,\"say \"hi\"\",2)"),
+        forms_of(KVTMap<KVT_string, KVTSet<KVT_string>>{{"C:\\", {"a\"b"}}}, "[\"C:\\\\\"+>{\"a\\\"b\"}]",
+            "[\"C:\\\"+>{\"a\"b\"}]"),
+        forms_of(Fine(7, 0.25, true), "mk_Fine(7,0.250000,true)", "mk_Fine(7,0.250000,true)"),
+        // The ledger's account: texts without `"` or `\`, and integers.
+        forms_of(KVTList<Item>{Item(3, "payment", -8), Item(1, "lodgement", 7)},
+            "<.mk_Item(3,\"payment\",-8),mk_Item(1,\"lodgement\",7).>",
+            "<.mk_Item(3,\"payment\",-8),mk_Item(1,\"lodgement\",7).>"),
     };
-    const char* const saved[] = {
-        "\"O\\\"Neil\"",
-        "\"a\\\\\"",
-        "\"\\\\\\\"\"",
-        "\"tulip \n\t'\"",
-        "'\\\"'",
-        "'\\\\'",
-        "<.0.100000,0.30000000000000004,0.3333333333333333,1.00000E+300,1.234567E-300,-0.00000,123456.,"
-        "1234567,"
-        "4.94066E-324,1.7976931348623157E+308,NAN,INF,-INF.>",
-        "<.0.100000,0.33333334,2.50000.>",
-        "<.0.100000,0.33333333333333333334.>",
-        "mk_Item(1,\"say \\\"hi\\\"\",2)",
-        "[\"C:\\\\\"+>{\"a\\\"b\"}]",
-        "mk_Fine(7,0.250000,true)",
-    };
-    ASSERT_EQ(std::size(cases), std::size(saved));
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(cases[i].saved, saved[i]) << i;
+    for (const Forms& r : rows) {
+        EXPECT_EQ(r.saved, r.want_saved);
+        EXPECT_EQ(r.plain, r.want_plain);
     }
-    EXPECT_EQ(KVT_to_string(KVT_string("O\"Neil")), cases[0].plain);
-    EXPECT_EQ(KVT_to_string(KVT_string("a\\")), cases[1].plain);
-    EXPECT_EQ(KVT_to_string(KVTList<double>{0.1, 0.1 + 0.2, 1.0 / 3, 1e300, 1.234567e-300, -0.0, 123456.0,
-                  1234567.0, 5e-324, std::numeric_limits<double>::max(), nan, inf, -inf}),
-        cases[6].plain);
-    EXPECT_EQ(KVT_to_string(KVTList<float>{0.1F, 1.0F / 3, 2.5F}), cases[7].plain);
-    EXPECT_EQ(KVT_to_string(KVTList<long double>{0.1L, 1.0L / 3}), cases[8].plain);
-    EXPECT_EQ(KVT_to_string(Item(1, "say \"hi\"", 2)), cases[9].plain);
-    EXPECT_EQ(KVT_to_string(KVTMap<KVT_string, KVTSet<KVT_string>>{{"C:\\", {"a\"b"}}}), cases[10].plain);
-    EXPECT_EQ(KVT_to_string(Fine(7, 0.25, true)), cases[11].plain);
-    // The forms of the ledger's account, texts without `"` or `\` and integers.
-    const KVTList<Item> account{Item(3, "payment", -8), Item(1, "lodgement", 7)};
-    EXPECT_EQ(written(account), KVT_to_string(account));
-    EXPECT_EQ(written(account), "<.mk_Item(3,\"payment\",-8),mk_Item(1,\"lodgement\",7).>");
 }
 
 TEST(KVTSavedForm, TextsWithEveryByteReadBack)
