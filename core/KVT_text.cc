@@ -64,6 +64,6 @@ void KVT_impl::append_saved_text(std::string& out, const std::string& s)
         out += '\\';
         out += s[at];
     }
-    out.append(s, from, std::string::npos);
+    out.append(s.data() + from, s.size() - from);
     out += '"';
 }

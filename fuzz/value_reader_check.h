@@ -440,8 +440,8 @@ public:
     {
         KVT_string t = text();
         const KVT_char c(static_cast<char>(byte()));
-        const double d = real<double, std::uint64_t>();
-        const float f = real<float, std::uint32_t>();
+        const auto d = real<double, std::uint64_t>();
+        const auto f = real<float, std::uint32_t>();
         return Leaf(t, c, d, f);
     }
 
