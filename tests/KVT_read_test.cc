@@ -990,6 +990,7 @@ TEST_F(KVTReadDepth, AValueTooDeepAtTheEndOfTheInputSetsEofbit)
 TEST_F(KVTReadDepth, OneFunctionSetsTheLimitAndReturnsTheOneBefore)
 {
     EXPECT_EQ(KVT_read_depth_limit(), KVT_read_default_depth_limit);
+    // cppcheck-suppress knownConditionTrueFalse ; the constant is the subject of the check
     EXPECT_GE(KVT_read_default_depth_limit, 1000);
     EXPECT_EQ(KVT_read_depth_limit(3), KVT_read_default_depth_limit);
     EXPECT_EQ(KVT_read_depth_limit(0), 3);
