@@ -97,19 +97,19 @@ bool all_in(Pred& pred, const Range& r)
     return true;
 }
 
-// Appends `open`, the text forms of the elements of `r` in iteration order
-// separated by ",", and `close`: the text form of a list or a set.
-template <class Range>
-void append_elements(std::string& out, const Range& r, const char* open, const char* close)
+// Appends `open`, the forms that `tag` selects of the elements of `r` in
+// iteration order separated by ",", and `close`: the form of a list or a set.
+template <class Tag, class Range>
+void append_elements(Tag tag, std::string& out, const Range& r, const char* open, const char* close)
 {
     out += open;
     auto x = r.begin();
     const auto end = r.end();
     if (x != end) {
-        KVT_append_text(out, *x);
+        append_text(tag, out, *x);
         while (++x != end) {
             out += ',';
-            KVT_append_text(out, *x);
+            append_text(tag, out, *x);
         }
     }
     out += close;

@@ -177,11 +177,11 @@ KVTSet<int> inds(const KVTList<T>& x)
 namespace KVT_impl {
 
 // "<.e1,e2,...,en.>": "<.", the element forms separated by ",", then ".>", with no
-// blanks; "<..>" when empty. Appended to `out`.
-template <class T>
-void append_form(form_tag, std::string& out, const KVTList<T>& x)
+// blanks; "<..>" when empty. Appended to `out`, the elements in `tag`'s forms.
+template <class Tag, class T>
+void append_form(Tag tag, std::string& out, const KVTList<T>& x)
 {
-    append_elements(out, x, "<.", ".>");
+    append_elements(tag, out, x, "<.", ".>");
 }
 
 } // namespace KVT_impl

@@ -220,21 +220,31 @@ private:
     chain pairs_;
 };
 
+namespace KVT_impl {
+
 // "[k1+>v1,k2+>v2]" in enumeration order, "[]" when empty: the punctuation that
-// input_MapToken reads. Appended to `out`.
-template <class K, class V>
-void KVT_append_text(std::string& out, const KVTMap<K, V>& m)
+// input_MapToken reads. Appended to `out`, keys and values in `tag`'s forms.
+template <class Tag, class K, class V>
+void append_form(Tag tag, std::string& out, const KVTMap<K, V>& m)
 {
     out += '[';
     const char* separator = "";
     for (const auto& p : m) {
         out += separator;
-        KVT_append_text(out, p.first);
+        append_text(tag, out, p.first);
         out += "+>";
-        KVT_append_text(out, p.second);
+        append_text(tag, out, p.second);
         separator = ",";
     }
     out += ']';
+}
+
+} // namespace KVT_impl
+
+template <class K, class V>
+void KVT_append_text(std::string& out, const KVTMap<K, V>& m)
+{
+    KVT_impl::append_form(KVT_impl::form_tag{}, out, m);
 }
 
 // The text form of a map or of a type derived from one; a module's own form
@@ -534,7 +544,7 @@ bool KVT_read(std::istream& s, M& v)
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 std::ostream& operator<<(std::ostream& o, const M& m)
 {
-    return o << KVT_to_string(static_cast<const KVT_impl::map_of<M>&>(m));
+    return o << KVT_impl::saved_form(static_cast<const KVT_impl::map_of<M>&>(m));
 }
 
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>

@@ -33,9 +33,10 @@ struct record_shape {
 // target is or derives from. Every other type has none.
 void record_base(const void*);
 
-// Appends "name(f1,...,fN)", the form of a record or of a type derived from one.
-template <class R>
-void append_record(std::string& out, const R& r);
+// Appends "name(f1,...,fN)", the form of a record or of a type derived from
+// one, its fields in the forms that `tag` selects.
+template <class Tag, class R>
+void append_record(Tag tag, std::string& out, const R& r);
 
 // The hash of a record R from its fields, in field order.
 template <class R>
@@ -246,10 +247,10 @@ struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
     KVT_PROD_TEMPLATE(N)                                                                                     \
     KVT_PROD_SELF(N) record_base(const KVT_PROD_SELF(N)*);                                                   \
     /* The record's in-place form, also taken by a class derived from it. */                                 \
-    KVT_PROD_TEMPLATE(N)                                                                                     \
-    void append_form(form_tag, std::string& out, const KVT_PROD_SELF(N)& KVT_v)                              \
+    template <class Tag, KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>       \
+    void append_form(Tag tag, std::string& out, const KVT_PROD_SELF(N)& KVT_v)                               \
     {                                                                                                        \
-        append_record(out, KVT_v);                                                                           \
+        append_record(tag, out, KVT_v);                                                                      \
     }                                                                                                        \
     /* Hashed by KVT_hash exactly when every field is. */                                                    \
     KVT_PROD_TEMPLATE(N)                                                                                     \
@@ -263,7 +264,7 @@ struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
     std::string KVT_to_string(const KVT_PROD_SELF(N)& KVT_v)                                                 \
     {                                                                                                        \
         std::string s;                                                                                       \
-        KVT_impl::append_record(s, KVT_v);                                                                   \
+        KVT_impl::append_record(KVT_impl::form_tag{}, s, KVT_v);                                             \
         return s;                                                                                            \
     }
 // clang-format on
@@ -395,15 +396,15 @@ struct field_keeper<D, std::enable_if_t<is_record<D> && !std::is_same<record_of<
     static void restore(D& field, held& h) noexcept { base::restore(field, h); }
 };
 
-template <class R>
-void append_record(std::string& out, const R& r)
+template <class Tag, class R>
+void append_record(Tag tag, std::string& out, const R& r)
 {
     out += record_shape<record_of<R>>::name();
     out += '(';
     const char* separator = "";
     std::apply(
         [&](const auto&... field) {
-            ((out += separator, KVT_append_text(out, field), separator = ","), ...);
+            ((out += separator, append_text(tag, out, field), separator = ","), ...);
         },
         fields(r));
     out += ')';

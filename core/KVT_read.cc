@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <streambuf>
 #include <system_error>
@@ -118,33 +117,6 @@ int take_digits(std::streambuf& sb, int c, std::string& out)
     return c;
 }
 
-// The real that `text` (a numeral of the form read above) stands for; false
-// when it is beyond the type's range. A float is parsed as a double and
-// rounded once, so that the forms of float subnormals read back too.
-bool parse_real(const std::string& text, double& v)
-{
-    const char* const end = text.data() + text.size();
-    const std::from_chars_result got = std::from_chars(text.data(), end, v);
-    return got.ec == std::errc() && got.ptr == end;
-}
-
-bool parse_real(const std::string& text, long double& v)
-{
-    const char* const end = text.data() + text.size();
-    const std::from_chars_result got = std::from_chars(text.data(), end, v);
-    return got.ec == std::errc() && got.ptr == end;
-}
-
-bool parse_real(const std::string& text, float& v)
-{
-    double d = 0;
-    if (!parse_real(text, d) || std::fabs(d) > std::numeric_limits<float>::max()) {
-        return false;
-    }
-    v = static_cast<float>(d);
-    return true;
-}
-
 template <class T>
 bool read_real(std::istream& s, T& v)
 {
@@ -198,7 +170,7 @@ bool read_real(std::istream& s, T& v)
         }
         at_end = c == eof;
         T r{};
-        if (!parse_real(text, r)) {
+        if (!parse_real(text.data(), text.data() + text.size(), r)) {
             return false;
         }
         v = r;
@@ -352,9 +324,23 @@ bool read_text(std::istream& s, std::string& v)
         if (sb.sgetc() != '"') {
             return false;
         }
+        // \" and \\ stand for the character after the backslash; any other
+        // backslash stands for itself, and the character after it is read as
+        // if no backslash came before it.
         int c = sb.snextc();
-        for (; c != eof && c != '"'; c = sb.snextc()) {
-            r += static_cast<char>(c);
+        while (c != eof && c != '"') {
+            if (c == '\\') {
+                c = sb.snextc();
+                if (c == '"' || c == '\\') {
+                    r += static_cast<char>(c);
+                    c = sb.snextc();
+                } else {
+                    r += '\\';
+                }
+            } else {
+                r += static_cast<char>(c);
+                c = sb.snextc();
+            }
         }
         if (c == eof) {
             at_end = true;

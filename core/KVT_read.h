@@ -18,10 +18,12 @@
 #include "core/KVT_text.h"
 #include "core/core_io.h"
 
-// bool KVT_read(std::istream& s, T& v) reads one value of type T in the text
-// form that KVT_to_string gives it. It skips blanks before the value (those of
-// the stream's locale, while skipws is set, as `>>` does) and between the
-// tokens of a list, set or record, never inside a number, character or text.
+// bool KVT_read(std::istream& s, T& v) reads one value of type T in the form
+// that `<<` writes, the saved form, which is KVT_to_string's but for texts
+// holding `"` or \ and reals that six digits do not hold (see below). It
+// skips blanks before the value (those of the stream's locale, while skipws
+// is set, as `>>` does) and between the tokens of a list, set or record,
+// never inside a number, character or text.
 //
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and
@@ -35,36 +37,48 @@
 // stream's exception mask holds badbit. The element and field types of the
 // lists, sets and records read need default construction and assignment.
 //
-// What reads back: reading the text form of a value gives a value that is
-// `==` to it and prints the same; a set reads back in the same enumeration
-// order ({3,2,1} is the set that prints {3,2,1}). The exceptions:
+// Which form to read: the one `<<` writes, the saved form. It reads back to a
+// value `==` to the one written (a NaN to a NaN, a zero with its sign), which
+// writes the same form again; a set reads back in the same enumeration order
+// ({3,2,1} is the set that prints {3,2,1}). The saved form is KVT_to_string's
+// but in two places: inside a text `"` is written \" and \ is written \\,
+// and a real whose six digits do not read back as itself is written in the
+// shortest digits that do ("0.1", "1E+300"). A record whose constructor name
+// is not one token name (letters, digits, `_`, `'` and the backquote, not
+// starting with a digit) never reads back.
+//
+// KVT_to_string's form reads back too where it equals the saved form: for
+// texts without `"` and \, and reals that six digits hold. Otherwise:
 // - a real reads back as the nearest value to the six significant digits it
 //   shows, which prints the same digits, except for deep subnormals (below
 //   about 1E-313, where the type has fewer than six digits left): there the
-//   nearest value may print one digit off, and reading that form gives that
-//   value again. INF, -INF, NAN and -NAN read back as printed;
-// - a text's form ends at the first `"` after the opening one, since nothing
-//   in it is escaped. So a text holding `"` does not read back as itself: the
+//   nearest value may print one digit off;
+// - a text's form ends at the first `"` after the opening one, but for one
+//   written \". So a text holding `"` does not read back as itself: the
 //   read either fails (the rest of the form no longer fits) or gives texts
 //   without `"` that print the same (<."a","b".> is also the form of the list
 //   holding the one text a","b, and reads as the list of the texts a and b);
-// - a record whose constructor name is not one token name (letters, digits,
-//   `_`, `'` and the backquote, not starting with a digit) never reads back.
+// - a text's \\ reads as one \, its \" as `"`: "a\\" is the form of the
+//   text a\\ and the saved form of the text a\. A \ before any other
+//   character stands for itself ("C:\tmp" reads as C:\tmp).
 //
 // The forms read, and the refusals beside those of the syntax:
 // - integers of every width: an optional "-" and decimal digits; refused when
 //   out of the type's range. signed char and unsigned char are integers; a
 //   plain char is a character;
 // - float, double, long double: what "%#G" prints ("-2.50000", "1.23457E+06",
-//   "123456."), also without the point ("5"); "INF", "-INF", "NAN", "-NAN";
-//   refused when the value is beyond the type's range;
+//   "123456."), also without the point ("5") and with a lower-case "e"
+//   ("1e+300"); "INF", "-INF", "NAN", "-NAN"; refused when the value is beyond
+//   the type's range or too small for its least subnormal;
 // - bool: "true" or "false", not followed by a name character;
 // - char, KVT_char: "'", one character or a backslash pair as KVT_escape_char
 //   gives them (\a \b \t \n \v \f \r \" \' \? \\), "'"; also, as in literals,
 //   \ followed by decimal digits (octal) or by x and hexadecimal digits. Every
 //   one of the 256 codes' printed forms reads back. The apostrophe itself is
 //   written \' only, as its escape form is, so '' and ''' are refused;
-// - KVT_string: `"`, any characters but `"`, `"`; refused when unterminated;
+// - KVT_string: `"`, any characters but `"` and \ or the pairs \" and \\,
+//   which stand for `"` and \, then `"`; a \ before any other character is
+//   itself; refused when unterminated;
 // - KVTList<T>: "<." items separated by "," ".>", each read as a T; refused on
 //   a missing or doubled separator, an unterminated list, a wrong element and
 //   a set form;
@@ -202,8 +216,10 @@ bool refuse_too_deep(std::istream& s);
 
 } // namespace KVT_impl
 
-// The text forms on streams: `std::cout << l` writes KVT_to_string(l), and
-// `std::cin >> l` reads with KVT_read (failbit on malformed input). These are
+// The forms on streams: `std::cout << l` writes the saved form of `l` (see
+// above: KVT_to_string(l) but for texts holding `"` or \ and reals that six
+// digits do not hold), and `std::cin >> l` reads it with KVT_read (failbit on
+// malformed input). These are
 // templates over the whole type (a list, a set or a record, or a type derived
 // from one), so a module's own operator for one of its types, or its own
 // template over KVTList<T>, KVTSet<T> or a record template, is chosen before
@@ -220,7 +236,7 @@ template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 std::ostream& operator<<(std::ostream& o, const R& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 std::istream& operator>>(std::istream& i, R& v);
-// Texts and characters: "t" and 'c', as their KVT_to_string.
+// Texts and characters: "t" and 'c', a text with `"` and \ escaped.
 template <class V,
     std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int> = 0>
 std::ostream& operator<<(std::ostream& o, const V& v);
@@ -403,7 +419,7 @@ bool KVT_from_string(const std::string& text, T& v)
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
 std::ostream& operator<<(std::ostream& o, const L& v)
 {
-    return o << KVT_to_string(static_cast<const KVT_impl::list_of<L>&>(v));
+    return o << KVT_impl::saved_form(static_cast<const KVT_impl::list_of<L>&>(v));
 }
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int>>
 std::istream& operator>>(std::istream& i, L& v)
@@ -414,7 +430,7 @@ std::istream& operator>>(std::istream& i, L& v)
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
 std::ostream& operator<<(std::ostream& o, const S& v)
 {
-    return o << KVT_to_string(static_cast<const KVT_impl::set_of<S>&>(v));
+    return o << KVT_impl::saved_form(static_cast<const KVT_impl::set_of<S>&>(v));
 }
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
 std::istream& operator>>(std::istream& i, S& v)
@@ -425,7 +441,7 @@ std::istream& operator>>(std::istream& i, S& v)
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 std::ostream& operator<<(std::ostream& o, const R& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_impl::saved_form(v);
 }
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 std::istream& operator>>(std::istream& i, R& v)
@@ -437,7 +453,7 @@ template <class V,
     std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int>>
 std::ostream& operator<<(std::ostream& o, const V& v)
 {
-    return o << KVT_to_string(v);
+    return o << KVT_impl::saved_form(v);
 }
 template <class V,
     std::enable_if_t<std::is_same<V, KVT_string>::value || std::is_same<V, KVT_char>::value, int>>

@@ -412,11 +412,11 @@ KVT_impl::set_of<S> operator%(const S& x, const KVT_impl::set_of<S>& y)
 namespace KVT_impl {
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that
-// input_SetToken reads. Appended to `out`.
-template <class T>
-void append_form(form_tag, std::string& out, const KVTSet<T>& s)
+// input_SetToken reads. Appended to `out`, the elements in `tag`'s forms.
+template <class Tag, class T>
+void append_form(Tag tag, std::string& out, const KVTSet<T>& s)
 {
-    append_elements(out, s, "{", "}");
+    append_elements(tag, out, s, "{", "}");
 }
 
 } // namespace KVT_impl

@@ -53,3 +53,17 @@ void KVT_impl::append_quoted(std::string& out, char c)
         out.append(form, sizeof form);
     }
 }
+
+void KVT_impl::append_saved_text(std::string& out, const std::string& s)
+{
+    out += '"';
+    std::size_t from = 0;
+    for (std::size_t at = s.find_first_of("\"\\"); at != std::string::npos;
+         from = at + 1, at = s.find_first_of("\"\\", from)) {
+        out.append(s, from, at - from);
+        out += '\\';
+        out += s[at];
+    }
+    out.append(s.data() + from, s.size() - from);
+    out += '"';
+}

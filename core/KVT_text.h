@@ -80,8 +80,13 @@ inline std::string KVT_to_string(const KVT_string& s) { return KVT_string_to_str
 
 namespace KVT_impl {
 
+// The characters of a text between double quotes, `"` written `\"` and `\`
+// written `\\`, every other character as it is: the text's saved form.
+void append_saved_text(std::string& out, const std::string& s);
+
 // The forms of a text and of a character appended to `out`. Templates, so
 // that a value which merely converts to a text or a character takes neither.
+// A character's escape form reads back as it, so both tags write it alike.
 template <class S, std::enable_if_t<std::is_same<S, KVT_string>::value, int> = 0>
 void append_form(form_tag, std::string& out, const S& s)
 {
@@ -90,8 +95,14 @@ void append_form(form_tag, std::string& out, const S& s)
     out += '"';
 }
 
-template <class C, std::enable_if_t<std::is_base_of<KVT_char, C>::value, int> = 0>
-void append_form(form_tag, std::string& out, const C& c)
+template <class S, std::enable_if_t<std::is_same<S, KVT_string>::value, int> = 0>
+void append_form(save_tag, std::string& out, const S& s)
+{
+    append_saved_text(out, s.KVT_f1);
+}
+
+template <class Tag, class C, std::enable_if_t<std::is_base_of<KVT_char, C>::value, int> = 0>
+void append_form(Tag, std::string& out, const C& c)
 {
     append_quoted(out, c.KVT_f1);
 }

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <locale>
+#include <sstream>
+#include <system_error>
 
 void KVT_warn(const std::string& s) { std::cout << s << '\n'; }
 
@@ -137,6 +140,93 @@ void KVT_impl::append_real(std::string& out, long double f)
     const int n = std::snprintf(buf, sizeof buf, "%.5Le", f);
     place_point(out, buf, buf + n);
 }
+
+bool KVT_impl::parse_real(const char* first, const char* last, double& v)
+{
+    const std::from_chars_result got = std::from_chars(first, last, v);
+    return got.ec == std::errc() && got.ptr == last;
+}
+
+// from_chars refuses a long double subnormal as out of range (the C library
+// flags its rounding); such a numeral is read again through the classic
+// locale, which takes it, and accepted when it gives a value above zero in
+// magnitude, as a double's subnormals are.
+bool KVT_impl::parse_real(const char* first, const char* last, long double& v)
+{
+    const std::from_chars_result got = std::from_chars(first, last, v);
+    if (got.ec == std::errc()) {
+        return got.ptr == last;
+    }
+    if (got.ec != std::errc::result_out_of_range) {
+        return false;
+    }
+    std::istringstream in(std::string(first, last));
+    in.imbue(std::locale::classic());
+    long double r = 0;
+    if (!(in >> r) || in.peek() != std::char_traits<char>::eof() || !is_finite(r) || r == 0) {
+        return false;
+    }
+    v = r;
+    return true;
+}
+
+bool KVT_impl::parse_real(const char* first, const char* last, float& v)
+{
+    double d = 0;
+    if (!parse_real(first, last, d) || d > FLT_MAX || d < -FLT_MAX) {
+        return false;
+    }
+    v = static_cast<float>(d);
+    return true;
+}
+
+namespace {
+
+// Appends the shortest digits of `f` that read back as it, with an upper-case
+// "E", and returns whether the readers read them back as `f`: a float's are
+// read through a double and so rounded twice, and for two floats,
+// +-0x1.5c87fap-84, that comes out one off.
+template <class T>
+bool append_shortest(std::string& out, T f)
+{
+    char buf[64];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, f);
+    for (char* p = buf; p != r.ptr; ++p) {
+        if (*p == 'e') {
+            *p = 'E';
+        }
+    }
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    T back = 0;
+    return KVT_impl::parse_real(buf, r.ptr, back) && back == f;
+}
+
+// The "%#G" form of `f` (`wide` is `f` as append_real writes it) when it reads
+// back as `f`; a zero keeps its sign in it, so `==` decides. Otherwise the
+// shortest digits of `f`, or where they do not read back those of `wide`,
+// which read back exactly and narrow to `f` exactly.
+template <class T, class Wide>
+void append_saved(std::string& out, T f, Wide wide)
+{
+    const std::size_t start = out.size();
+    KVT_impl::append_real(out, wide);
+    T back = 0;
+    if (!is_finite(wide)
+        || (KVT_impl::parse_real(out.data() + start, out.data() + out.size(), back) && back == f)) {
+        return;
+    }
+    out.resize(start);
+    if (!append_shortest(out, f)) {
+        out.resize(start);
+        append_shortest(out, wide);
+    }
+}
+
+} // namespace
+
+void KVT_impl::append_saved_real(std::string& out, float f) { append_saved(out, f, static_cast<double>(f)); }
+void KVT_impl::append_saved_real(std::string& out, double f) { append_saved(out, f, f); }
+void KVT_impl::append_saved_real(std::string& out, long double f) { append_saved(out, f, f); }
 
 std::string KVT_double_to_string(double f)
 {

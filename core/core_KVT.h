@@ -54,12 +54,34 @@ struct no_text_form_for_pointers_or_scoped_enums
 };
 
 // The argument that selects the runtime's own in-place forms (`append_form`),
-// which each facility declares in this namespace.
+// which each facility declares in this namespace: the forms KVT_to_string
+// gives.
 struct form_tag {};
+
+// The argument that selects the forms `<<` writes, which the readers read back
+// to an equal value: the same as form_tag's but for texts and reals. Inside a
+// text `"` is written `\"` and `\` is written `\\`; a real whose six digits do
+// not read back as itself is written in the shortest digits that do. Lists,
+// sets, maps and records pass the tag they were given on to their elements.
+struct save_tag {};
 
 // "%#G" of a finite or non-finite value, appended: see KVT_double_to_string.
 void append_real(std::string& out, double f);
 void append_real(std::string& out, long double f);
+// The saved form of a real: its "%#G" form when that reads back as the same
+// value (non-finite values always do), otherwise the shortest digits that read
+// back as it, with an upper-case "E" ("0.30000000000000004", "1234567",
+// "1.7976931348623157E+308"). A float's "%#G" form is its double's.
+void append_saved_real(std::string& out, float f);
+void append_saved_real(std::string& out, double f);
+void append_saved_real(std::string& out, long double f);
+// The real that the numeral [first, last) stands for, as the readers read it;
+// false when it is not one numeral or is beyond the type's range (a value too
+// small for any subnormal is beyond it too). A float is parsed as a double
+// and rounded once, so that the "%#G" forms of float subnormals read back.
+bool parse_real(const char* first, const char* last, float& v);
+bool parse_real(const char* first, const char* last, double& v);
+bool parse_real(const char* first, const char* last, long double& v);
 // The quoted form of a character: an apostrophe, its escape form, an apostrophe.
 void append_quoted(std::string& out, char c);
 
@@ -95,6 +117,16 @@ void append_form(form_tag, std::string& out, T v)
         append_integer(out, static_cast<std::underlying_type_t<T>>(v));
     } else {
         append_integer(out, v);
+    }
+}
+
+template <class T, std::enable_if_t<has_scalar_form<T>::value, int> = 0>
+void append_form(save_tag, std::string& out, T v)
+{
+    if constexpr (is_real<T>::value) {
+        append_saved_real(out, v);
+    } else {
+        append_form(form_tag{}, out, v);
     }
 }
 
@@ -195,5 +227,39 @@ void KVT_append_text(std::string& out, const T& v)
             "this type has no text form: define std::string KVT_to_string(const T&) for it");
     }
 }
+
+namespace KVT_impl {
+
+// Appends the form of `v` that the tag selects, as an element or field of a
+// list, set, map or record. The plain form is KVT_append_text's, so that a
+// module's own KVT_append_text takes part. The saved form of a value the
+// runtime appends in place is its save_tag form; a module's own type is
+// written as its KVT_append_text or KVT_to_string writes it, in both forms.
+template <class T>
+void append_text(form_tag, std::string& out, const T& v)
+{
+    KVT_append_text(out, v);
+}
+
+template <class T>
+void append_text(save_tag tag, std::string& out, const T& v)
+{
+    if constexpr (appends_in_place<T>::value) {
+        append_form(tag, out, v);
+    } else {
+        KVT_append_text(out, v);
+    }
+}
+
+// The form `<<` writes of `v`, which KVT_read reads back to an equal value.
+template <class T>
+std::string saved_form(const T& v)
+{
+    std::string s;
+    append_text(save_tag{}, s, v);
+    return s;
+}
+
+} // namespace KVT_impl
 
 #endif

@@ -4,11 +4,19 @@
 #define FUZZ_VALUE_READER_CHECK_H
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <limits>
+#include <ostream>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "core/KVT_typs.h"
 
@@ -77,16 +85,30 @@ struct Chart {
 inline std::string KVT_to_string(const Chart& c) { return KVT_to_string(c.inner); }
 inline bool KVT_read(std::istream& s, Chart& c) { return ::KVT_read(s, c.inner); }
 
-// The text form; the integer widths and float without a form of their own
-// print in decimal and in the real form.
+// Whether the runtime writes a T with `<<`: its class types. (For the
+// scalars `<<` is the standard library's.)
+template <class T, class = void>
+struct streams : std::false_type {
+};
+template <class T>
+struct streams<T, std::void_t<decltype(std::declval<std::ostream&>() << std::declval<const T&>())>>
+    : std::is_class<T> {
+};
+
+// The saved form, which the readers read back: what `<<` writes, and for the
+// scalars and the fuzzer's own types, which have no `<<` of the runtime's,
+// the same form as an element of a list.
 template <class T>
 std::string form(const T& v)
 {
-    return KVT_to_string(v);
+    if constexpr (streams<T>::value) {
+        std::ostringstream o;
+        o << v;
+        return o.str();
+    } else {
+        return KVT_impl::saved_form(v);
+    }
 }
-inline std::string form(long long v) { return std::to_string(v); }
-inline std::string form(unsigned char v) { return std::to_string(v); }
-inline std::string form(float v) { return KVT_double_to_string(v); }
 
 // How deeply a printed form nests: the most lists, sets, maps and records
 // open at any point, counted as the readers count levels. Texts and
@@ -99,9 +121,9 @@ inline int form_depth(const std::string& f)
         const char c = f[i];
         const char next = i + 1 < f.size() ? f[i + 1] : '\0';
         if (c == '"') {
-            i = f.find('"', i + 1);
-            if (i == std::string::npos) {
-                break;
+            // The text ends at the first `"` that no \ escapes.
+            for (++i; i < f.size() && f[i] != '"'; ++i) {
+                i += f[i] == '\\' ? 1 : 0;
             }
         } else if (c == '\'') {
             // 'c' or '\c': the closing apostrophe follows the one or two characters.
@@ -161,12 +183,11 @@ bool same(const T& a, const T& b)
     return form(a).find("NAN") != std::string::npos || a == b;
 }
 
-// A value that one read accepted prints a form that reads back: to an equal
-// value that prints the same. A value with reals reads back as the nearest
-// value to its printed digits, which for a deep subnormal may print one digit
-// off; so `exact` is false for them, and for them the form and the value
-// must hold from the second read on. That holds for every value: the third
-// read gives the second's value and form.
+// A value that one read accepted writes a saved form that reads back: to an
+// equal value that writes the same. `exact` false checks that only from the
+// second read on (the third read gives the second's value and form); every
+// type is read with it true, reals included, since their saved digits read
+// back as themselves.
 //
 // The value nests no deeper than the limit it was read under; its form reads
 // with the limit right at its depth and is refused, keeping the value and
@@ -336,12 +357,176 @@ inline std::string check_deep_types(int type, const std::uint8_t* data, std::siz
     }
 }
 
-// The first byte picks the type, modulo 22; for the types 0 to 17 the rest is
-// the text to read, under the default depth limit.
+// The saved forms, written by `<<` and read by `>>`, of values decoded from
+// the bytes rather than read: texts of any bytes, characters, every double,
+// float and long double (NaNs, infinities, subnormals, zeros of both signs),
+// in lists, sets, maps and records nested to four levels of their own kind.
+inline const char* KVT_mk_Leaf_fun() { return "mk_Leaf"; }
+inline const char* KVT_mk_Bough_fun() { return "mk_Bough"; }
+typedef KVTProduct4<KVT_string, KVT_char, double, float, KVT_mk_Leaf_fun> Leaf;
+struct Bough : KVTProduct5<KVT_string, KVTList<Leaf>, KVTSet<KVT_string>, KVTMap<KVT_string, long double>,
+                   KVTList<Bough>, KVT_mk_Bough_fun> {};
+
+// Hands out the bytes one by one, then zeros; `nan` says whether a decoded
+// real is not a number, where `==` cannot hold.
+class Decoder {
+public:
+    Decoder(const std::uint8_t* data, std::size_t size) : at(data), left(size) {}
+
+    bool empty() const { return left == 0; }
+    std::uint8_t byte()
+    {
+        if (left == 0) {
+            return 0;
+        }
+        --left;
+        return *at++;
+    }
+    template <class Bits>
+    Bits bits()
+    {
+        Bits b = 0;
+        for (std::size_t i = 0; i < sizeof b; ++i) {
+            b = static_cast<Bits>(b << 8 | byte());
+        }
+        return b;
+    }
+
+    KVT_string text()
+    {
+        std::string t;
+        for (int n = byte() % 24; n > 0; --n) {
+            t += static_cast<char>(byte());
+        }
+        return t;
+    }
+
+    // A bit pattern, a ratio of small numbers (six digits hold few of them),
+    // or a value at an edge of the type.
+    template <class R, class Bits>
+    R real()
+    {
+        R r = 0;
+        switch (byte() % 4) {
+        case 0: {
+            const auto b = bits<Bits>();
+            std::memcpy(&r, &b, sizeof r);
+            break;
+        }
+        case 1: r = static_cast<R>(static_cast<std::int8_t>(byte())) / static_cast<R>(byte() % 99 + 1); break;
+        case 2: r = edge<R>(byte()); break;
+        default:
+            r = std::ldexp(static_cast<R>(bits<std::uint16_t>() | 1U), static_cast<int>(byte()) - 160);
+            break;
+        }
+        nan = nan || std::isnan(r);
+        return r;
+    }
+
+    // A long double of 64 significant bits at any exponent, subnormals,
+    // zeros and infinities among them: every bit pattern would hold encodings
+    // that no arithmetic makes.
+    long double long_real()
+    {
+        const auto significand = static_cast<long double>(bits<std::uint64_t>() | 1ULL << 63);
+        const int exponent = static_cast<int>(bits<std::uint16_t>() % 32900) - 16520;
+        const long double r = std::ldexp(byte() % 2 != 0 ? -significand : significand, exponent);
+        const long double v = byte() % 8 == 0 ? edge<long double>(byte()) : r;
+        nan = nan || std::isnan(v);
+        return v;
+    }
+
+    Leaf leaf()
+    {
+        KVT_string t = text();
+        const KVT_char c(static_cast<char>(byte()));
+        const auto d = real<double, std::uint64_t>();
+        const auto f = real<float, std::uint32_t>();
+        return Leaf(t, c, d, f);
+    }
+
+    Bough bough(int depth)
+    {
+        Bough b;
+        b.KVT_f1 = text();
+        for (int n = byte() % 4; n > 0; --n) {
+            b.KVT_f2 = KVTList<Leaf>(leaf(), b.KVT_f2);
+        }
+        for (int n = byte() % 4; n > 0; --n) {
+            b.KVT_f3.insert(text());
+        }
+        for (int n = byte() % 3; n > 0; --n) {
+            const KVT_string k = text();
+            b.KVT_f4.put(k, long_real());
+        }
+        for (int n = depth < 4 ? byte() % 3 : 0; n > 0 && !empty(); --n) {
+            b.KVT_f5 = KVTList<Bough>(bough(depth + 1), b.KVT_f5);
+        }
+        return b;
+    }
+
+    bool nan = false;
+
+private:
+    template <class R>
+    static R edge(std::uint8_t which)
+    {
+        using limits = std::numeric_limits<R>;
+        const R edges[] = {limits::denorm_min(), limits::min(), limits::max(), limits::epsilon(), R(0),
+            limits::infinity(), limits::quiet_NaN(), R(0.1), R(1) / R(3), R(123456), R(1234567), R(1e-5)};
+        const R r = edges[which % std::size(edges)];
+        return which & 0x80 ? -r : r;
+    }
+
+    const std::uint8_t* at;
+    std::size_t left;
+};
+
+// The boughs decoded from the bytes, as one list, are written with `<<` and
+// read with `>>`: the whole form reads, to a value `==` to the one written
+// where no real is NaN, which writes the same saved form and the same
+// KVT_to_string form. The form differs from KVT_to_string's only where a
+// text holds `"` or `\`, or a real's six digits do not hold it.
+inline std::string check_saved_forms(const std::uint8_t* data, std::size_t size)
+{
+    Decoder in(data, size);
+    KVTList<Bough> v;
+    while (!in.empty()) {
+        v = KVTList<Bough>(in.bough(0), v);
+    }
+    const std::string f = form(v);
+    std::istringstream s(f);
+    KVTList<Bough> w;
+    if (!(s >> w) || s.peek() != std::char_traits<char>::eof()) {
+        return "the saved form " + f + " does not read back whole";
+    }
+    if (!in.nan && !(w == v)) {
+        return "the saved form " + f + " reads back unequal, as " + form(w);
+    }
+    if (form(w) != f) {
+        return "the saved form " + f + " reads back as " + form(w);
+    }
+    if (KVT_to_string(w) != KVT_to_string(v)) {
+        return "the saved form " + f + " reads back as a value of the text form " + KVT_to_string(w);
+    }
+    return "";
+}
+
+// The first byte from which an input decodes values for check_saved_forms.
+// No saved input began with one of these bytes before they took this meaning.
+constexpr std::uint8_t saved_forms_first_byte = 224;
+
+// The first byte picks the type, modulo 22, or from saved_forms_first_byte on
+// the values decoded from the rest for check_saved_forms; for the types 0 to
+// 17 the rest is the text to read, under the default depth limit.
 inline std::string check_value_readers(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
         return "";
+    }
+    if (data[0] >= saved_forms_first_byte) {
+        const std::string fault = check_saved_forms(data + 1, size - 1);
+        return fault.empty() ? "" : "saved forms: " + fault;
     }
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     const int live = Probe::live;
@@ -351,16 +536,16 @@ inline std::string check_value_readers(const std::uint8_t* data, std::size_t siz
     case 0: fault = check_type<int>(text, true, "-7"); break;
     case 1: fault = check_type<long long>(text, true, "-7"); break;
     case 2: fault = check_type<unsigned char>(text, true, "7"); break;
-    case 3: fault = check_type<double>(text, false, "-7.50000"); break;
-    case 4: fault = check_type<float>(text, false, "-7.50000"); break;
+    case 3: fault = check_type<double>(text, true, "-7.50000"); break;
+    case 4: fault = check_type<float>(text, true, "-7.50000"); break;
     case 5: fault = check_type<bool>(text, true, "true"); break;
     case 6: fault = check_type<char>(text, true, "'\\n'"); break;
     case 7: fault = check_type<KVT_string>(text, true, "\"kept\""); break;
     case 8: fault = check_type<KVTList<int>>(text, true, "<.1,2.>"); break;
     case 9: fault = check_type<KVTSet<KVT_char>>(text, true, "{'a','\\''}"); break;
     case 10: fault = check_type<KVTList<KVTSet<KVTList<int>>>>(text, true, "<.{<.1.>,<..>}.>"); break;
-    case 11: fault = check_type<Item>(text, false, "mk_Item(1,\"x\",2.50000)"); break;
-    case 12: fault = check_type<KVTList<Item>>(text, false, "<.mk_Item(1,\"x\",2.50000).>"); break;
+    case 11: fault = check_type<Item>(text, true, "mk_Item(1,\"x\",2.50000)"); break;
+    case 12: fault = check_type<KVTList<Item>>(text, true, "<.mk_Item(1,\"x\",2.50000).>"); break;
     case 13: fault = check_type<KVTSet<KVTList<KVT_string>>>(text, true, "{<.\"a\".>}"); break;
     case 14: fault = check_type<Tuple>(text, true, "('c',<.true.>,{1})"); break;
     case 15: fault = check_type<KVTList<Probe>>(text, true, "<.#1.>"); break;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -639,6 +641,224 @@ TEST(KVTRead, StreamOperatorsWriteAndReadTheTextForms)
     EXPECT_EQ(KVT_to_string(l), "<.1,2.>");
     EXPECT_EQ(bad.rdstate(), refused);
     EXPECT_EQ(unread(bad), ",2.>");
+}
+
+// The saved form: what `<<` writes, which `>>` reads back.
+
+const char* KVT_mk_Fare_fun() { return "mk_Fare"; }
+const char* KVT_mk_Ledger_fun() { return "mk_Ledger"; }
+typedef KVTProduct3<KVT_string, double, KVT_char, KVT_mk_Fare_fun> Fare;
+typedef KVTProduct3<KVTList<Fare>, KVTMap<KVT_string, KVTSet<KVT_string>>, long double, KVT_mk_Ledger_fun>
+    Ledger;
+
+template <class T>
+std::string written(const T& v)
+{
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+
+// Equal, a NaN to a NaN and a zero with its sign.
+template <class R>
+bool same_real(R a, R b)
+{
+    return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+// `v` written with `<<` and read with `>>` from the whole of the form gives
+// a value equal by `eq` that writes the same form, and KVT_to_string of it is
+// KVT_to_string of `v`.
+template <class T, class Eq>
+void expect_saved_round_trip(const T& v, Eq eq)
+{
+    const std::string form = written(v);
+    std::istringstream i(form);
+    T r{};
+    ASSERT_TRUE(i >> r) << form;
+    EXPECT_EQ(i.peek(), std::char_traits<char>::eof()) << form;
+    EXPECT_TRUE(eq(r, v)) << form;
+    EXPECT_EQ(written(r), form);
+    EXPECT_EQ(KVT_to_string(r), KVT_to_string(v)) << form;
+}
+
+template <class T>
+void expect_saved_round_trip(const T& v)
+{
+    expect_saved_round_trip(v, [](const T& a, const T& b) { return a == b; });
+}
+
+// The reals of a list read back one by one as they were.
+template <class R>
+void expect_reals_round_trip(const std::vector<R>& values)
+{
+    KVTList<R> l;
+    for (auto x = values.rbegin(); x != values.rend(); ++x) {
+        l = KVTList<R>(*x, l);
+    }
+    expect_saved_round_trip(l, [](const KVTList<R>& a, const KVTList<R>& b) {
+        return len(a) == len(b) && std::equal(a.begin(), a.end(), b.begin(), same_real<R>);
+    });
+}
+
+// A value's saved form and text form beside the ones expected.
+struct Forms {
+    std::string saved;
+    std::string plain;
+    const char* want_saved;
+    const char* want_plain;
+};
+
+template <class T>
+Forms forms_of(const T& v, const char* want_saved, const char* want_plain)
+{
+    return {written(v), KVT_to_string(v), want_saved, want_plain};
+}
+
+// `<<` escapes `"` and `\` inside texts, and writes the reals six digits do
+// not hold in their shortest digits; KVT_to_string keeps its form. Where
+// neither occurs the two are one form.
+TEST(KVTSavedForm, DiffersFromTheTextFormOnlyInTextsWithQuoteOrBackslashAndInexactReals)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Forms rows[] = {
+        forms_of(KVT_string("O\"Neil"), "\"O\\\"Neil\"", "\"O\"Neil\""),
+        forms_of(KVT_string("a\\"), "\"a\\\\\"", "\"a\\\""),
+        forms_of(KVT_string("\\\""), "\"\\\\\\\"\"", "\"\\\"\""),
+        forms_of(KVT_string("tulip \n\t'"), "\"tulip \n\t'\"", "\"tulip \n\t'\""),
+        forms_of(KVT_char('"'), "'\\\"'", "'\\\"'"),
+        forms_of(KVT_char('\\'), "'\\\\'", "'\\\\'"),
+        forms_of(KVTList<double>{0.1, 0.1 + 0.2, 1.0 / 3, 1e300, 1.234567e-300, -0.0, 123456.0, 1234567.0,
+                     5e-324, std::numeric_limits<double>::max(), nan, inf, -inf},
+            "<.0.100000,0.30000000000000004,0.3333333333333333,1.00000E+300,1.234567E-300,-0.00000,123456.,"
+            "1234567,4.94066E-324,1.7976931348623157E+308,NAN,INF,-INF.>",
+            "<.0.100000,0.300000,0.333333,1.00000E+300,1.23457E-300,-0.00000,123456.,1.23457E+06,4.94066E-"
+            "324,"
+            "1.79769E+308,NAN,INF,-INF.>"),
+        forms_of(KVTList<float>{0.1F, 1.0F / 3, 2.5F}, "<.0.100000,0.33333334,2.50000.>",
+            "<.0.100000,0.333333,2.50000.>"),
+        forms_of(KVTList<long double>{0.1L, 1.0L / 3}, "<.0.100000,0.33333333333333333334.>",
+            "<.0.100000,0.333333.>"),
+        forms_of(Item(1, "say \"hi\"", 2), "mk_Item(1,\"say \\\"hi\\\"\",2)", "mk_Item(1,\"say \"hi\"\",2)"),
+        forms_of(KVTMap<KVT_string, KVTSet<KVT_string>>{{"C:\\", {"a\"b"}}}, "[\"C:\\\\\"+>{\"a\\\"b\"}]",
+            "[\"C:\\\"+>{\"a\"b\"}]"),
+        forms_of(Fine(7, 0.25, true), "mk_Fine(7,0.250000,true)", "mk_Fine(7,0.250000,true)"),
+        // The ledger's account: texts without `"` or `\`, and integers.
+        forms_of(KVTList<Item>{Item(3, "payment", -8), Item(1, "lodgement", 7)},
+            "<.mk_Item(3,\"payment\",-8),mk_Item(1,\"lodgement\",7).>",
+            "<.mk_Item(3,\"payment\",-8),mk_Item(1,\"lodgement\",7).>"),
+    };
+    for (const Forms& r : rows) {
+        EXPECT_EQ(r.saved, r.want_saved);
+        EXPECT_EQ(r.plain, r.want_plain);
+    }
+}
+
+TEST(KVTSavedForm, TextsWithEveryByteReadBack)
+{
+    std::vector<KVT_string> texts
+        = {KVT_string(), KVT_string("O\"Neil"), KVT_string("\\"), KVT_string("\\\\"), KVT_string("\""),
+            KVT_string("\\\""), KVT_string("\"\\"), KVT_string("a\\\"b\\\\\"\"c\\"), KVT_string("<.\",\".>")};
+    std::string all;
+    for (int code = 0; code < 256; ++code) {
+        const std::string one(1, static_cast<char>(code));
+        texts.emplace_back(one);
+        texts.emplace_back("\\" + one);
+        texts.emplace_back(one + "\"");
+        all += one;
+    }
+    texts.emplace_back(all);
+    for (const KVT_string& t : texts) {
+        expect_saved_round_trip(t);
+    }
+    // A list, a set and a map of them all, and records holding them.
+    KVTList<KVT_string> list;
+    KVTSet<KVT_string> set;
+    KVTMap<KVT_string, KVT_string> map;
+    KVTList<Fare> fares;
+    for (const KVT_string& t : texts) {
+        list = KVTList<KVT_string>(t, list);
+        set.insert(t);
+        map.put(t, t + KVT_char('"'));
+        fares = KVTList<Fare>(Fare(t, 0.1, '\\'), fares);
+    }
+    expect_saved_round_trip(list);
+    expect_saved_round_trip(set);
+    expect_saved_round_trip(map);
+    expect_saved_round_trip(Ledger(fares, {{"\"", set}}, 0.1L));
+}
+
+TEST(KVTSavedForm, EveryCharacterReadsBack)
+{
+    KVTList<KVT_char> chars;
+    KVTList<char> plain;
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        expect_saved_round_trip(KVT_char(c));
+        chars = KVTList<KVT_char>(KVT_char(c), chars);
+        plain = KVTList<char>(c, plain);
+    }
+    expect_saved_round_trip(chars);
+    expect_saved_round_trip(plain);
+    EXPECT_EQ(written(chars), KVT_to_string(chars));
+}
+
+TEST(KVTSavedForm, EveryRealReadsBackAsItself)
+{
+    using dl = std::numeric_limits<double>;
+    using fl = std::numeric_limits<float>;
+    using ll = std::numeric_limits<long double>;
+    std::vector<double> doubles = {0.1, 1.0 / 3, -2.0 / 3, 1e300, -0.0, 0.0, 2.5, 1e22, 1e21, 1e-5, 123456.0,
+        1234567.0, 999999.5, dl::denorm_min(), -dl::denorm_min(), 1e-318, dl::min(), dl::max(), -dl::max(),
+        dl::epsilon(), 1 + dl::epsilon(), dl::quiet_NaN(), -dl::quiet_NaN(), dl::infinity(), -dl::infinity()};
+    std::vector<float> floats = {0.1F, 1.0F / 3, -0.0F, 16777217.0F, fl::denorm_min(), fl::min(), fl::max(),
+        -fl::max(), fl::epsilon(), fl::quiet_NaN(), fl::infinity(), -fl::infinity(),
+        // Their shortest digits, read through a double, round twice and come out one off.
+        std::ldexp(0x1.5c87fap0F, -84), -std::ldexp(0x1.5c87fap0F, -84)};
+    std::vector<long double> longs = {0.1L, 1.0L / 3, -0.0L, 1e300L, ll::denorm_min(), ll::min(), ll::max(),
+        -ll::max(), ll::epsilon(), static_cast<long double>(dl::max()) * 2, ll::quiet_NaN(), ll::infinity()};
+    // Values over the whole range of bit patterns, the same on every run.
+    std::uint64_t bits = 0x9e3779b97f4a7c15ULL;
+    for (int i = 0; i < 20000; ++i) {
+        bits = bits * 6364136223846793005ULL + 1442695040888963407ULL;
+        double d = 0;
+        float f = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        const auto low = static_cast<std::uint32_t>(bits >> 32);
+        std::memcpy(&f, &low, sizeof f);
+        doubles.push_back(d);
+        floats.push_back(f);
+        longs.push_back(std::ldexp(static_cast<long double>(bits | 1ULL << 63),
+            static_cast<int>(bits % (ll::max_exponent - ll::min_exponent + 80)) + ll::min_exponent - 140));
+    }
+    expect_reals_round_trip(doubles);
+    expect_reals_round_trip(floats);
+    expect_reals_round_trip(longs);
+}
+
+// The saved form of a text reads back; KVT_to_string's reads back where the
+// two agree, and a `\` in it before a `"` or a `\` reads as the saved form's.
+TEST(KVTSavedForm, ATextReadsTheEscapedQuoteAndBackslash)
+{
+    const struct {
+        const char* form;
+        const char* text;
+    } cases[] = {{"\"O\\\"Neil\"", "O\"Neil"}, {"\"a\\\\\"", "a\\"}, {"\"a\\\\\\\\\"", "a\\\\"},
+        {"\"C:\\tmp\"", "C:\\tmp"}, {"\"\\n\"", "\\n"}, {"\"\\\"\\\"\"", "\"\""}, {"\"\\ \"", "\\ "}};
+    for (const auto& c : cases) {
+        KVT_string t;
+        ASSERT_TRUE(KVT_from_string(c.form, t)) << c.form;
+        EXPECT_EQ(t.KVT_f1, c.text) << c.form;
+    }
+    // "a\" is the text form of a\ and no saved form: the quote after the
+    // backslash does not end it.
+    expect_refused_all<KVT_string>({{"\"a\\\"", "", refused_at_end}, {"\"\\", "", refused_at_end}}, "x");
+    std::istringstream s("\"a\\\"b\"c");
+    KVT_string t;
+    ASSERT_TRUE(s >> t);
+    EXPECT_EQ(t.KVT_f1, "a\"b");
+    EXPECT_EQ(unread(s), "c");
 }
 
 // The limit on nesting. Each test sets the limits it needs; the fixture puts

@@ -537,9 +537,11 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
     const auto above_one = [](int x) { return x > 1; };
     chosen.clear();
 
+    // `<<` writes the saved form, which the runtime builds itself: a module's
+    // own KVT_to_string of sets and maps does not change what it writes.
     out << a << ' ' << s << ' ' << st << ' ' << part;
     EXPECT_EQ(out.str(),
-        "<.mk_Part(1,\"bolt\",40),mk_Part(2,\"nut\",7).> set 2 1 map 2+>20 1+>10 mk_Part(1,\"bolt\",0)");
+        "<.mk_Part(1,\"bolt\",40),mk_Part(2,\"nut\",7).> {2,1} [2+>20,1+>10] mk_Part(1,\"bolt\",0)");
     EXPECT_TRUE(a != b);
     EXPECT_FALSE(b != plain);
     // The left operand decides: with the base on the left the module's runs.
