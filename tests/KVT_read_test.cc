@@ -738,8 +738,6 @@ TEST(KVTSavedForm, DiffersFromTheTextFormOnlyInTextsWithQuoteOrBackslashAndInexa
             "1.79769E+308,NAN,INF,-INF.>"),
         forms_of(KVTList<float>{0.1F, 1.0F / 3, 2.5F}, "<.0.100000,0.33333334,2.50000.>",
             "<.0.100000,0.333333,2.50000.>"),
-        forms_of(KVTList<long double>{0.1L, 1.0L / 3}, "<.0.100000,0.33333333333333333334.>",
-            "<.0.100000,0.333333.>"),
         forms_of(Item(1, "say \"hi\"", 2), "mk_Item(1,\"say \\\"hi\\\"\",2)", "mk_Item(1,\"say \"hi\"\",2)"),
         forms_of(KVTMap<KVT_string, KVTSet<KVT_string>>{{"C:\\", {"a\"b"}}}, "[\"C:\\\\\"+>{\"a\\\"b\"}]",
             "[\"C:\\\"+>{\"a\"b\"}]"),
@@ -750,6 +748,17 @@ TEST(KVTSavedForm, DiffersFromTheTextFormOnlyInTextsWithQuoteOrBackslashAndInexa
             "<.mk_Item(3,\"payment\",-8),mk_Item(1,\"lodgement\",7).>"),
     };
     for (const Forms& r : rows) {
+        EXPECT_EQ(r.saved, r.want_saved);
+        EXPECT_EQ(r.plain, r.want_plain);
+    }
+    // valgrind carries out long double arithmetic in double precision, which
+    // changes 1/3; the long double forms are checked where the arithmetic
+    // keeps the type's precision.
+    volatile long double one = 1.0L;
+    if (!(std::numeric_limits<long double>::digits > std::numeric_limits<double>::digits
+            && one + std::numeric_limits<long double>::epsilon() == one)) {
+        const Forms r = forms_of(KVTList<long double>{0.1L, 1.0L / 3}, "<.0.100000,0.33333333333333333334.>",
+            "<.0.100000,0.333333.>");
         EXPECT_EQ(r.saved, r.want_saved);
         EXPECT_EQ(r.plain, r.want_plain);
     }
