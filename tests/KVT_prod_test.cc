@@ -346,11 +346,14 @@ TEST(KVTProductN, OneFieldRecordsDoNotConvertFromTheirField)
     static_assert(std::is_constructible<One, KVT_string>::value);
 }
 
-// A field type made from anything, by name only; it tells whether it was.
+// A field type made from anything, by name only; it tells whether it was. Its
+// constructor hides its own copy and move from non-constant values on purpose:
+// the record's copy must not go the same way.
 struct MadeFromAnything {
     bool made_from_other = false;
     MadeFromAnything() = default;
     template <class X>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
     explicit MadeFromAnything(X&&) : made_from_other(true)
     {
     }

@@ -70,10 +70,10 @@ bool operator!=(const core_list& a, const core_list& b)
 // reaches a text only through a standard string, so it takes the first of each.
 const char* KVT_mk_Label_fun() { return "mk_Label"; }
 typedef KVTProduct3<int, std::string, int, KVT_mk_Label_fun> Label;
-const char* named(std::string) { return "standard string"; }
-const char* named(KVT_string) { return "text"; }
-const char* filed(Item) { return "item"; }
-const char* filed(Label) { return "label"; }
+const char* named(const std::string&) { return "standard string"; }
+const char* named(const KVT_string&) { return "text"; }
+const char* filed(const Item&) { return "item"; }
+const char* filed(const Label&) { return "label"; }
 
 // The module's own index set holds 0 to n - 1.
 KVTSet<int> KVT_index_set(int n)
