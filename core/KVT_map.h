@@ -85,7 +85,8 @@ bool KVT_read(std::istream& s, M& v);
 
 // One pair of a brace list, `{key, value}`. Each part is made directly from
 // what is written, so `{1, "a"}` gives a KVT_string value from the literal;
-// a part written as braces (`{1, {}}`, `{"a", {1, 2}}`) is a K or V made from them.
+// a part written as braces (`{1, {}}`, `{"a", {1, 2}}`) is a K or V made from
+// them, as braces have no type of their own.
 template <class K, class V>
 struct KVT_map_pair {
     K key;
@@ -93,7 +94,7 @@ struct KVT_map_pair {
 
     KVT_map_pair(K k, V v) : key(std::move(k)), value(std::move(v)) {}
 
-    template <class A, class B,
+    template <class A = K, class B = V,
         std::enable_if_t<std::is_constructible<K, A&&>::value && std::is_constructible<V, B&&>::value,
             int> = 0>
     KVT_map_pair(A&& a, B&& b) : key(std::forward<A>(a)), value(std::forward<B>(b))

@@ -146,6 +146,22 @@ template <class K, class V>
 struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
 };
 
+// Whether a record whose fields have the types F... is made field by field
+// from arguments of the types A... only by naming the fields' constructors:
+// each field is constructible from its argument, and at least one argument
+// does not convert to its field. Exactly where the field constructor cannot
+// take the arguments, so the two never compete; an argument that is the
+// record itself, or a type derived from it, is left to its copy and move.
+template <class Self, class Fields, class... A>
+struct made_by_name : std::false_type {
+};
+template <class Self, class... F, class... A>
+struct made_by_name<Self, std::tuple<F...>, A...>
+    : std::bool_constant<(... && std::is_constructible<F, A&&>::value)
+          && !(... && std::is_convertible<A&&, F>::value)
+          && !(sizeof...(A) == 1 && (... && std::is_base_of<Self, std::decay_t<A>>::value))> {
+};
+
 } // namespace KVT_impl
 
 // The record templates are written once, for every arity, by the macros below:
@@ -168,6 +184,10 @@ struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
 #define KVT_PROD_VALUE_INIT(n) KVT_f##n()
 #define KVT_PROD_PARAM(n) T##n KVT_p##n
 #define KVT_PROD_FIELD_INIT(n) KVT_f##n(std::move(KVT_p##n))
+#define KVT_PROD_ARG_PARAM(n) class KVT_A##n
+#define KVT_PROD_ARG_TYPE(n) KVT_A##n
+#define KVT_PROD_FWD_PARAM(n) KVT_A##n&& KVT_a##n
+#define KVT_PROD_FWD_INIT(n) KVT_f##n(std::forward<KVT_A##n>(KVT_a##n))
 #define KVT_PROD_FIELD_EQ(n) KVT_f##n == KVT_v.KVT_f##n
 #define KVT_PROD_FIELD_REF(n) r.KVT_f##n
 
@@ -202,6 +222,19 @@ struct field_keeper<KVTMap<K, V>> : owning_keeper<KVTMap<K, V>> {
         KVTProduct##N() : KVT_PROD_EACH_##N(KVT_PROD_VALUE_INIT, KVT_PROD_COMMA) {}                          \
         EXPLICIT KVTProduct##N(KVT_PROD_EACH_##N(KVT_PROD_PARAM, KVT_PROD_COMMA))                            \
             : KVT_PROD_EACH_##N(KVT_PROD_FIELD_INIT, KVT_PROD_COMMA)                                         \
+        {                                                                                                    \
+        }                                                                                                    \
+        /* Fields made in place by their own constructors, explicit ones too: */                             \
+        /* Item(1, "nut", 2) for a text field. Only where the constructor above */                           \
+        /* does not take the arguments, and explicit, so that it neither changes */                          \
+        /* nor adds to what braces or an implicit conversion to a record mean. */                            \
+        template <KVT_PROD_EACH_##N(KVT_PROD_ARG_PARAM, KVT_PROD_COMMA),                                     \
+            std::enable_if_t<KVT_impl::made_by_name<KVTProduct##N,                                           \
+                                 std::tuple<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA)>,           \
+                                 KVT_PROD_EACH_##N(KVT_PROD_ARG_TYPE, KVT_PROD_COMMA)>::value,               \
+                int> = 0>                                                                                    \
+        explicit KVTProduct##N(KVT_PROD_EACH_##N(KVT_PROD_FWD_PARAM, KVT_PROD_COMMA))                        \
+            : KVT_PROD_EACH_##N(KVT_PROD_FWD_INIT, KVT_PROD_COMMA)                                           \
         {                                                                                                    \
         }                                                                                                    \
         KVTProduct##N(const KVTProduct##N&) = default;                                                       \

@@ -35,8 +35,10 @@ struct list_initialisable<T, types<A...>, std::void_t<decltype(take_list<T>({std
 
 // One item of a brace list of elements of T for the container `Whole`
 // (KVTList<T> or KVTSet<T>), whose nodes derive from `Link`. An item is
-// - a value that converts to T, except a `Whole` (or a type derived from it)
-//   and a pointer to a node, which the container's other constructors take;
+// - a value that converts to T, or a text literal that makes a T by T's own
+//   constructor (KVTList<KVT_string>{"a", "b"}), except a `Whole` (or a type
+//   derived from it) and a pointer to a node, which the container's other
+//   constructors take;
 // - or nested braces of two or more values that make a T in braces.
 // There is no default constructor, so an empty brace `{}` is never an item:
 // braces that hold one are left to the container's other constructors.
@@ -52,7 +54,9 @@ public:
     {
     }
     template <class U, class D = std::decay_t<U>,
-        std::enable_if_t<!std::is_same<D, T>::value && std::is_convertible<U&&, T>::value
+        std::enable_if_t<!std::is_same<D, T>::value
+                && (std::is_convertible<U&&, T>::value
+                    || (std::is_constructible<T, U&&>::value && std::is_convertible<U&&, const char*>::value))
                 && !std::is_base_of<Whole, D>::value
                 && !(std::is_pointer<D>::value
                     && std::is_base_of<Link, std::remove_cv_t<std::remove_pointer_t<D>>>::value),

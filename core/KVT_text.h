@@ -33,9 +33,11 @@ public:
     // A standard string converts to a text wherever one is expected.
     // cppcheck-suppress noExplicitConstructor
     KVT_string(std::string p1) : KVT_f1(std::move(p1)) {} // NOLINT(google-explicit-constructor)
-    // A text literal converts too: KVT_string n = "bolt"; Item(1, "nut", 2).
-    // cppcheck-suppress noExplicitConstructor
-    KVT_string(const char* p1) // NOLINT(google-explicit-constructor)
+    // A text made from a literal when asked for by name: KVT_string("bolt").
+    // Explicit, so that a literal reaches a text only through a standard
+    // string, and `f("x")` with both `f(std::string)` and `f(KVT_string)`
+    // takes the first.
+    explicit KVT_string(const char* p1)
         : KVT_f1((assert(p1 != nullptr && "a text made from a null pointer"), p1))
     {
     }

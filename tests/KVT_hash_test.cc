@@ -129,9 +129,11 @@ TEST(KVTHash, CharactersHashApart)
 TEST(KVTHash, DistinctTextsHashApart)
 {
     std::vector<KVT_string> texts{std::string(), std::string(1, '\0'), std::string(2, '\0'),
-        std::string("a\0b", 3), std::string("a\0c", 3), "a", "b", "A", "ab", "ba", "abc", "acb", "a b",
-        "bolt", "bolt ", "Bolt", "nut", "tun", std::string(1000, 'x'), std::string(1001, 'x'),
-        std::string(999, 'x') + "y", "\xff", "\x80"};
+        std::string("a\0b", 3), std::string("a\0c", 3), KVT_string("a"), KVT_string("b"), KVT_string("A"),
+        KVT_string("ab"), KVT_string("ba"), KVT_string("abc"), KVT_string("acb"), KVT_string("a b"),
+        KVT_string("bolt"), KVT_string("bolt "), KVT_string("Bolt"), KVT_string("nut"), KVT_string("tun"),
+        std::string(1000, 'x'), std::string(1001, 'x'), std::string(999, 'x') + "y", KVT_string("\xff"),
+        KVT_string("\x80")};
     // Every text of two characters over a small alphabet: equal lengths,
     // equal first or last characters, the same characters swapped.
     for (const char a : std::string("pqrs")) {

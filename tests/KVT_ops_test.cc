@@ -241,7 +241,7 @@ TEST(KVTOps, QuantifiersUseTheCallableInPlace)
 
 TEST(KVTOps, TextsFromLiteralsAndConcatenation)
 {
-    const KVT_string n = "bolt";
+    const KVT_string n("bolt");
     const Item i(1, "nut", 2);
     EXPECT_EQ(KVT_to_string(n), "\"bolt\"");
     EXPECT_EQ(KVT_to_string(i), "mk_Item(1,\"nut\",2)");
@@ -276,7 +276,9 @@ void expect_strict_order(const std::vector<std::pair<T, T>>& less)
 TEST(KVTOps, OrderOfCharactersTextsListsAndRecords)
 {
     expect_strict_order<KVT_char>({{'a', 'b'}, {'\0', 'a'}, {'a', '\xe9'}, {'Z', 'a'}});
-    expect_strict_order<KVT_string>({{"", "a"}, {"ab", "abc"}, {"abc", "abd"}, {"ab", "b"}, {"z", "\xe9"}});
+    expect_strict_order<KVT_string>({{KVT_string(""), KVT_string("a")}, {KVT_string("ab"), KVT_string("abc")},
+        {KVT_string("abc"), KVT_string("abd")}, {KVT_string("ab"), KVT_string("b")},
+        {KVT_string("z"), KVT_string("\xe9")}});
     expect_strict_order<KVTList<int>>(
         {{{}, {0}}, {{1, 2}, {1, 2, 0}}, {{1, 2}, {1, 3}}, {{1, 9}, {2}}, {{-1}, {0}}});
     expect_strict_order<KVTList<KVT_string>>({{{"a"}, {"a", ""}}, {{"a", "b"}, {"b"}}});
@@ -303,7 +305,7 @@ TEST(KVTOps, RecordsTextsAndListsKeyMapsAndSets)
         order.push_back(e.second);
     }
     EXPECT_EQ(order, (Ints{0, 1, 2}));
-    const std::set<KVT_string> names{"b", "a", "ab", "a"};
+    const std::set<KVT_string> names{KVT_string("b"), KVT_string("a"), KVT_string("ab"), KVT_string("a")};
     EXPECT_EQ(names.size(), 3U);
     EXPECT_EQ(names.begin()->KVT_f1, "a");
     const std::set<KVTList<int>> lists{{2}, {1, 2}, {1}, {}};

@@ -346,6 +346,59 @@ TEST(KVTProductN, OneFieldRecordsDoNotConvertFromTheirField)
     static_assert(std::is_constructible<One, KVT_string>::value);
 }
 
+// A field type made from anything, by name only; it tells whether it was. Its
+// constructor hides its own copy and move from non-constant values on purpose:
+// the record's copy must not go the same way.
+struct MadeFromAnything {
+    bool made_from_other = false;
+    MadeFromAnything() = default;
+    template <class X>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
+    explicit MadeFromAnything(X&&) : made_from_other(true)
+    {
+    }
+};
+
+// Where the field constructor cannot take the arguments (a literal for a
+// text, an int for a field made from one by name), the fields are made in
+// place by their own constructors, without a copy; nowhere else does that
+// add a conversion to a record or take a copy's place.
+TEST(KVTProductN, FieldsAreMadeByNameWhereTheFieldConstructorCannotTakeThem)
+{
+    EXPECT_EQ(KVT_to_string(Entry(1, "nut", 2)), "mk_Transaction(1,\"nut\",2)");
+    EXPECT_EQ(KVT_to_string(One("x")), "mk_One(\"x\")");
+    EXPECT_EQ(KVT_to_string(Four(1, true, 2.5, "four")), "(1,true,2.50000,\"four\")");
+    EXPECT_EQ(KVT_to_string(Seven(1, 2, 3, 4, 5, 6, "7")), "(1,2,3,4,5,6,mk_One(\"7\"))");
+
+    const int live = Counted::live;
+    Counted::reset();
+    {
+        const Counted3 c(1, 2, 3);
+        EXPECT_EQ(c.KVT_f1.v + c.KVT_f2.v * 10 + c.KVT_f3.v * 100, 321);
+        EXPECT_EQ(Counted::live, live + 3);
+    }
+    EXPECT_EQ(Counted::copies, 0);
+    EXPECT_EQ(Counted::live, live);
+
+    // Braces and copy-initialisation still take only the field constructor.
+    using KVT_impl::list_initialisable;
+    using KVT_impl::types;
+    static_assert(!list_initialisable<Entry, types<int, const char(&)[4], int>>::value);
+    static_assert(list_initialisable<Entry, types<int, std::string, int>>::value);
+    static_assert(!std::is_convertible<const char(&)[2], One>::value);
+    static_assert(!std::is_constructible<Entry, int, int, int>::value);
+
+    // A record copied from a non-constant one is a copy, even where its field
+    // could be made from the record by name.
+    typedef KVTProduct1<MadeFromAnything, KVT_constructor_fun> Holder;
+    Holder h;
+    const Holder copy(h);
+    EXPECT_FALSE(copy.KVT_f1.made_from_other);
+    const Holder moved(std::move(h));
+    EXPECT_FALSE(moved.KVT_f1.made_from_other);
+    EXPECT_TRUE(Holder(3).KVT_f1.made_from_other);
+}
+
 // Assignment of every arity: each field of the source is assigned once, in
 // field order, and nothing else happens to a field's value; the records have
 // copy-only fields, whose moves are assignments too.

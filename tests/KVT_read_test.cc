@@ -862,7 +862,8 @@ TEST(KVTSavedForm, ATextReadsTheEscapedQuoteAndBackslash)
     }
     // "a\" is the text form of a\ and no saved form: the quote after the
     // backslash does not end it.
-    expect_refused_all<KVT_string>({{"\"a\\\"", "", refused_at_end}, {"\"\\", "", refused_at_end}}, "x");
+    expect_refused_all<KVT_string>(
+        {{"\"a\\\"", "", refused_at_end}, {"\"\\", "", refused_at_end}}, KVT_string("x"));
     std::istringstream s("\"a\\\"b\"c");
     KVT_string t;
     ASSERT_TRUE(s >> t);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include "core/KVT_list.h"
 #include "core/KVT_prod.h"
@@ -64,6 +65,16 @@ bool operator!=(const core_list& a, const core_list& b)
     ++own_calls;
     return a.operator!() != b.operator!();
 }
+// The module's own functions of a standard string and of a text, and of a
+// record with a text field and one with a standard string field: a literal
+// reaches a text only through a standard string, so it takes the first of each.
+const char* KVT_mk_Label_fun() { return "mk_Label"; }
+typedef KVTProduct3<int, std::string, int, KVT_mk_Label_fun> Label;
+const char* named(const std::string&) { return "standard string"; }
+const char* named(const KVT_string&) { return "text"; }
+const char* filed(const Item&) { return "item"; }
+const char* filed(const Label&) { return "label"; }
+
 // The module's own index set holds 0 to n - 1.
 KVTSet<int> KVT_index_set(int n)
 {
@@ -128,6 +139,18 @@ TEST_F(OwnOverloadsTest, TheModulesOwnOperatorsAndFunctionsAreChosen)
     EXPECT_EQ((s + t).count, 1);
     EXPECT_EQ(KVT_to_string(KVT_index_set(2)), "{1,0}");
     EXPECT_EQ(own_calls, 10);
+}
+
+TEST_F(OwnOverloadsTest, ALiteralTakesTheStandardStringOverload)
+{
+    static_assert(!std::is_convertible<const char*, KVT_string>::value);
+    static_assert(!std::is_convertible<const char(&)[2], KVT_string>::value);
+    static_assert(std::is_convertible<std::string, KVT_string>::value);
+    EXPECT_STREQ(named("x"), "standard string");
+    EXPECT_STREQ(named(KVT_string("x")), "text");
+    EXPECT_STREQ(filed({1, "x", 2}), "label");
+    EXPECT_STREQ(filed(Item(1, "x", 2)), "item");
+    EXPECT_EQ(KVT_to_string(Item(1, "x", 2)), "mk_Item(1,\"x\",2)");
 }
 
 // Where the module has no operator of its own, the runtime's is there: for

@@ -89,7 +89,8 @@ inline void expect_standard_containers_use_the_modules_hash()
     EXPECT_EQ(own_hash_calls, 4);
 
     own_hash_calls = 0;
-    const std::unordered_set<KVT_string> texts{"ab", "ba", "nut", "ab"};
+    const std::unordered_set<KVT_string> texts{
+        KVT_string("ab"), KVT_string("ba"), KVT_string("nut"), KVT_string("ab")};
     EXPECT_EQ(texts.size(), 3U);
     std::unordered_set<KVT_char> characters;
     for (int c = 0; c < 256; ++c) {

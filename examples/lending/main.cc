@@ -53,9 +53,9 @@ int main()
 {
     // A week of loans, each lent onto the register before it.
     const Register none;
-    const Register monday = lend(3, "Ada Lovelace", 1, none);
-    const Register tuesday = lend(7, "Alan Turing", 2, monday);
-    const Register wednesday = lend(12, "Grace Hopper", 3, tuesday);
+    const Register monday = lend(3, KVT_string("Ada Lovelace"), 1, none);
+    const Register tuesday = lend(7, KVT_string("Alan Turing"), 2, monday);
+    const Register wednesday = lend(12, KVT_string("Grace Hopper"), 3, tuesday);
     show("register", KVT_to_string(wednesday));
     show("newest first", KVT_to_string(is_newest_first(wednesday)));
 
@@ -65,7 +65,7 @@ int main()
     show("book 7 is with", KVT_to_string(with[7]) + ", book 5 is out " + KVT_to_string(with.contains(5)));
 
     // Preconditions that do not hold are reported, and the loan is made.
-    const Register doubtful = lend(7, "r2d2", 2, wednesday);
+    const Register doubtful = lend(7, KVT_string("r2d2"), 2, wednesday);
     show("after a doubtful loan",
         KVT_to_string(hd(doubtful)) + ", newest first " + KVT_to_string(is_newest_first(doubtful)));
 
@@ -152,7 +152,7 @@ int main()
             inds(wednesday))));
 
     // A second loan for one borrower: counts and sums per borrower in maps.
-    const Register friday = lend(5, "Ada Lovelace", 5, thursday);
+    const Register friday = lend(5, KVT_string("Ada Lovelace"), 5, thursday);
     show("loans per borrower on friday", KVT_to_string(loans_per_borrower(friday)));
     show("borrowers on friday", KVT_to_string(rng(holders(friday))));
 
