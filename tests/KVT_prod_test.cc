@@ -594,6 +594,23 @@ TEST(RecordAssignmentOfCopyOnlyFields, PrependingARecordAssignsItsFieldsAndCopie
     CopyOnly::reset();
 }
 
+// Assigns `source` to `target` with CopyOnly's copy or assignment number
+// `fault` failing; whether the assignment failed.
+template <class Rec>
+bool assign_failing_at(Rec& target, const Rec& source, int fault)
+{
+    CopyOnly::reset();
+    CopyOnly::fail_at = fault;
+    bool failed = false;
+    try {
+        target = source;
+    } catch (const std::runtime_error&) {
+        failed = true;
+    }
+    CopyOnly::reset();
+    return failed;
+}
+
 // Containers among the fields: a set or map field whose copy fails keeps its
 // old elements, the fields before it are assigned, and nothing leaks.
 TEST(RecordAssignmentOfCopyOnlyFields, AFailingContainerFieldKeepsItsOldElements)
@@ -623,16 +640,7 @@ TEST(RecordAssignmentOfCopyOnlyFields, AFailingContainerFieldKeepsItsOldElements
             {
                 Rec target(CopyOnly(0), KVTSet<CopyOnly>{CopyOnly(7)},
                     KVTMap<int, CopyOnly>{{8, CopyOnly(8)}}, KVTList<CopyOnly>{CopyOnly(9)}, CopyOnly(0));
-                CopyOnly::reset();
-                CopyOnly::fail_at = c.fault;
-                bool failed = false;
-                try {
-                    target = source;
-                } catch (const std::runtime_error&) {
-                    failed = true;
-                }
-                CopyOnly::reset();
-                EXPECT_EQ(failed, c.fault <= 5);
+                EXPECT_EQ(assign_failing_at(target, source, c.fault), c.fault <= 5);
                 EXPECT_EQ(KVT_to_string(target), c.form);
             }
             EXPECT_EQ(CopyOnly::live, live);
@@ -686,16 +694,7 @@ TEST(RecordAssignmentOfCopyOnlyFields, AFailureInsideADerivedRecordField)
                 Rec target;
                 target.KVT_f2 = Rack({7}, 8);
                 target.KVT_f3.v = 9;
-                CopyOnly::reset();
-                CopyOnly::fail_at = c.fault;
-                bool failed = false;
-                try {
-                    target = source;
-                } catch (const std::runtime_error&) {
-                    failed = true;
-                }
-                CopyOnly::reset();
-                EXPECT_EQ(failed, c.fault <= 5);
+                EXPECT_EQ(assign_failing_at(target, source, c.fault), c.fault <= 5);
                 EXPECT_EQ(KVT_to_string(target), c.form);
             }
             EXPECT_EQ(CopyOnly::live, live);
