@@ -9,6 +9,7 @@
 
 #include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
+#include "core/KVT_names.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"
 #include "core/core_list.h"
@@ -39,7 +40,7 @@ public:
 // An empty brace and a list of T are never elements, so {x, {}} and {x, tl}
 // prepend, as (x, {}) and (x, tl) do.
 template <class T>
-class KVTList : public core_list {
+class KVTList : public core_list, public KVT_ops::home<KVTList<T>> {
 public:
     using value_type = T;
     using const_iterator = KVT_chain_iterator<KVTListNode<T>, T>;

@@ -15,6 +15,7 @@
 
 #include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
+#include "core/KVT_names.h"
 #include "core/KVT_read.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"
@@ -116,7 +117,7 @@ struct KVT_map_pair {
 // and the algebra take expected constant time per pair; other keys are
 // searched linearly.
 template <class K, class V>
-class KVTMap {
+class KVTMap : public KVT_ops::home<KVTMap<K, V>> {
 public:
     using key_type = K;
     using mapped_type = V;
@@ -284,11 +285,15 @@ V KVTMap<K, V>::operator[](const K& k) &&
 // from one) and, where there is a second, its map type or its key set, so that
 // a module's own function for its map type, or its template over KVTMap<K, V>,
 // is chosen over them without ambiguity.
+namespace KVT_ops {
+
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 int card(const M& m) noexcept
 {
     return static_cast<int>(static_cast<const KVT_impl::map_of<M>&>(m).size());
 }
+
+} // namespace KVT_ops
 
 namespace KVT_impl {
 
@@ -307,6 +312,8 @@ KVTSet<K> domain(const KVTMap<K, V>& m)
 }
 
 } // namespace KVT_impl
+
+namespace KVT_ops {
 
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVTSet<KVT_impl::map_key<M>> dom(const M& m)
@@ -347,6 +354,8 @@ KVT_impl::map_of<M> override(const M& m, const KVT_impl::map_of<M>& n)
     return r;
 }
 
+} // namespace KVT_ops
+
 namespace KVT_impl {
 
 // The pairs of `m` whose key's membership in `s` is `keep_members`, in
@@ -365,6 +374,8 @@ KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_mem
 
 } // namespace KVT_impl
 
+namespace KVT_ops {
+
 // The pairs of `m` whose keys are in `s`, in `m`'s order.
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_to(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
@@ -378,6 +389,8 @@ KVT_impl::map_of<M> restrict_by(const M& m, const KVTSet<KVT_impl::map_key<M>>& 
 {
     return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
 }
+
+} // namespace KVT_ops
 
 // Whether the two maps hold the same pairs, whatever their order: the same
 // number of keys, and each key of `m` in `n` with an equal value (`==` of V,

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/KVT_list.h"
+#include "core/KVT_names.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -51,14 +52,6 @@ bool some_in(Pred& pred, const Range& r)
 
 } // namespace KVT_impl
 
-// The number of elements of a set.
-template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
-int card(const S& s)
-{
-    const KVT_impl::set_of<S>& a = s;
-    return a.count;
-}
-
 // The set of the list's elements, inserted in list order: <.1,2,1,3.> gives
 // {3,2,1}, the element whose first occurrence comes latest first.
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
@@ -83,6 +76,16 @@ template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
 bool isin(const KVT_impl::set_element<S>& x, const S& s)
 {
     return static_cast<const KVT_impl::set_of<S>&>(s).contains(x);
+}
+
+namespace KVT_ops {
+
+// The number of elements of a set.
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+int card(const S& s)
+{
+    const KVT_impl::set_of<S>& a = s;
+    return a.count;
 }
 
 // The elements in the opposite order, in new nodes (one copy of each).
@@ -123,6 +126,8 @@ KVTList<T> conc(const LL& ll)
     return r;
 }
 
+} // namespace KVT_ops
+
 // The quantifiers over sets (enumeration order) and lists (from the head):
 // each visits the elements in that order and stops as soon as the result is
 // known. As with alls over a set, each takes a plain function pointer (so an
@@ -148,6 +153,8 @@ bool just_one_in(Pred& pred, const KVTSet<T>& s)
 }
 
 } // namespace KVT_impl
+
+namespace KVT_ops {
 
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
 bool exists(bool (*pred)(KVT_impl::set_element<S>), const S& s)
@@ -175,6 +182,8 @@ bool exists1(Pred&& pred, const S& s)
     return KVT_impl::just_one_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
 }
 
+} // namespace KVT_ops
+
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 bool alls(bool (*pred)(KVT_impl::list_element<L>), const L& l)
 {
@@ -188,6 +197,8 @@ bool alls(Pred&& pred, const L& l)
     return KVT_impl::all_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 
+namespace KVT_ops {
+
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 bool exists(bool (*pred)(KVT_impl::list_element<L>), const L& l)
 {
@@ -200,6 +211,8 @@ bool exists(Pred&& pred, const L& l)
 {
     return KVT_impl::some_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
+
+} // namespace KVT_ops
 
 // Two texts one after the other, beside the text + character of KVT_string.
 template <class S, std::enable_if_t<std::is_same<S, KVT_string>::value, int> = 0>

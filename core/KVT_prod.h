@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/KVT_hash.h"
+#include "core/KVT_names.h"
 #include "core/core_KVT.h"
 #include "core/core_io.h"
 
@@ -205,9 +206,10 @@ struct made_by_name<Self, std::tuple<F...>, A...>
 // only where a field's move assignment does. Each field type needs
 // default construction, copying, assignment, `==` and a text form. Equality
 // compares the fields in order and the first unequal field decides. The
-// record has no base class and no members beyond its fields, its
-// constructors and `==`. `EXPLICIT` is `explicit` for the one-field record, so
-// that a bare field value does not silently convert to a record.
+// record has no members beyond its fields, its constructors and `==`, and
+// no base but the empty KVT_ops::home, which adds no storage. `EXPLICIT` is
+// `explicit` for the one-field record, so that a bare field value does not
+// silently convert to a record.
 #define KVT_PROD_TEMPLATE(N)                                                                                 \
     template <KVT_PROD_EACH_##N(KVT_PROD_TYPE_PARAM, KVT_PROD_COMMA), KVT_cons_fun NameFun>
 #define KVT_PROD_SELF(N) KVTProduct##N<KVT_PROD_EACH_##N(KVT_PROD_TYPE_ARG, KVT_PROD_COMMA), NameFun>
@@ -215,7 +217,7 @@ struct made_by_name<Self, std::tuple<F...>, A...>
 // clang-format off
 #define KVT_DEFINE_PRODUCT(N, EXPLICIT)                                                                      \
     KVT_PROD_TEMPLATE(N)                                                                                     \
-    class KVTProduct##N {                                                                                    \
+    class KVTProduct##N : public KVT_ops::home<KVT_PROD_SELF(N)> {                                           \
     public:                                                                                                  \
         KVT_PROD_EACH_##N(KVT_PROD_FIELD, KVT_PROD_NOTHING)                                                  \
                                                                                                              \

@@ -13,6 +13,7 @@
 
 #include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
+#include "core/KVT_names.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
 
@@ -297,7 +298,8 @@ public:
 // Where T has a hash, a large set keeps the core's hash index, which it owns
 // beside its chain; a copy makes its own at its first look-up.
 template <class T>
-class KVTSet : public KVT_impl::keyed_set<KVTSetNode<T>, T, KVT_impl::element_key<T>> {
+class KVTSet : public KVT_impl::keyed_set<KVTSetNode<T>, T, KVT_impl::element_key<T>>,
+               public KVT_ops::home<KVTSet<T>> {
     using keyed = KVT_impl::keyed_set<KVTSetNode<T>, T, KVT_impl::element_key<T>>;
 
 public:

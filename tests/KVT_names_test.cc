@@ -1,0 +1,144 @@
+// Tests of the runtime's added operations' names: a module's global variables and templates named like them
+// compile beside them, and the runtime's are still found through its types.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "core/KVT_list.h"
+#include "core/KVT_map.h"
+#include "core/KVT_ops.h"
+#include "core/KVT_prod.h"
+#include "core/KVT_set.h"
+#include "core/KVT_text.h"
+
+const char* KVT_mk_Entry_fun() { return "mk_Entry"; }
+typedef KVTProduct2<int, KVTList<int>, KVT_mk_Entry_fun> Entry;
+
+struct Shelf : KVTSet<int> {};
+struct Stock : KVTMap<int, KVT_string> {};
+
+// Calls written before the module's globals below, so that ordinary lookup
+// finds nothing of those names: each reaches the runtime's through its
+// argument's type alone, a derived type's too.
+namespace report {
+
+int sizes(const KVTSet<int>& s, const Shelf& sh, const Stock& st)
+{
+    return card(s) * 100 + card(sh) * 10 + card(st);
+}
+std::string backwards(const KVTList<int>& l) { return KVT_to_string(reverse(l)); }
+std::string joined(const KVTList<KVTList<int>>& ll) { return KVT_to_string(conc(ll)); }
+bool some_even(const KVTSet<int>& s)
+{
+    return exists([](int x) { return x % 2 == 0; }, s);
+}
+bool one_even(const Shelf& s)
+{
+    return exists1([](int x) { return x % 2 == 0; }, s);
+}
+std::string keys(const Stock& m) { return KVT_to_string(dom(m)); }
+std::string values(const Stock& m) { return KVT_to_string(rng(m)); }
+std::string put_over(const Stock& m, const KVTMap<int, KVT_string>& n)
+{
+    return KVT_to_string(override(m, n));
+}
+std::string kept(const Stock& m, const KVTSet<int>& s) { return KVT_to_string(restrict_to(m, s)); }
+std::string dropped(const Stock& m, const KVTSet<int>& s) { return KVT_to_string(restrict_by(m, s)); }
+
+} // namespace report
+
+// A module's own globals spelled like the runtime's additions: variables, a
+// function template over any type and plain functions, at global scope.
+int card = 0;
+int dom = 0;
+int rng = 0;
+int conc = 0;
+bool exists = false;
+template <class T>
+T reverse(T x)
+{
+    return x;
+}
+template <class T>
+T override(T, T y)
+{
+    return y;
+}
+int restrict_to(int n) { return n + 1; }
+int restrict_by(int n) { return n - 1; }
+int exists1(int n) { return n * 2; }
+
+namespace {
+
+// The empty base that carries the namespace adds no storage.
+static_assert(sizeof(KVTList<int>) == sizeof(core_list), "a list is its core alone");
+static_assert(sizeof(KVTSet<int>) == sizeof(core_set), "a set is its core alone");
+static_assert(sizeof(Shelf) == sizeof(core_set), "a derived set is its core alone");
+static_assert(sizeof(KVTMap<int, int>) == sizeof(core_set), "a map is its chain alone");
+static_assert(sizeof(Entry) == sizeof(std::tuple<int, KVTList<int>>), "a record is its fields alone");
+static_assert(sizeof(KVTProduct1<KVTList<int>, KVT_mk_Entry_fun>) == sizeof(KVTList<int>),
+    "a record whose field is a list is the list alone");
+
+class KVTNamesTest : public ::testing::Test {
+protected:
+    KVTSet<int> s{1, 2, 3};
+    Shelf shelf;
+    Stock stock;
+    KVTList<int> l{1, 2, 3};
+
+    void SetUp() override
+    {
+        shelf.insert(4);
+        shelf.insert(5);
+        stock.put(1, KVT_string("a"));
+        stock.put(2, KVT_string("b"));
+    }
+};
+
+TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
+{
+    card = 3;
+    dom = 4;
+    rng = 5;
+    conc = 6;
+    exists = true;
+    EXPECT_EQ(card + dom + rng + conc, 18);
+    EXPECT_TRUE(exists);
+    EXPECT_EQ(reverse(7), 7);
+    EXPECT_EQ(reverse(std::string("ab")), "ab");
+    EXPECT_EQ(override(1, 2), 2);
+    EXPECT_EQ(restrict_to(1) + restrict_by(1) + exists1(1), 4);
+}
+
+TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
+{
+    KVTList<KVTList<int>> ll{KVTList<int>{1}, KVTList<int>{2, 3}};
+    KVTMap<int, KVT_string> other;
+    other.put(2, KVT_string("c"));
+    other.put(3, KVT_string("d"));
+    const KVTSet<int> one{1};
+
+    EXPECT_EQ(report::sizes(s, shelf, stock), 322);
+    EXPECT_EQ(report::backwards(l), "<.3,2,1.>");
+    EXPECT_EQ(report::joined(ll), "<.1,2,3.>");
+    EXPECT_TRUE(report::some_even(s));
+    EXPECT_TRUE(report::one_even(shelf));
+    EXPECT_EQ(report::keys(stock), "{2,1}");
+    EXPECT_EQ(report::values(stock), "{\"b\",\"a\"}");
+    EXPECT_EQ(report::put_over(stock, other), "[3+>\"d\",2+>\"c\",1+>\"a\"]");
+    EXPECT_EQ(report::kept(stock, one), "[1+>\"a\"]");
+    EXPECT_EQ(report::dropped(stock, one), "[2+>\"b\"]");
+}
+
+TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
+{
+    EXPECT_EQ(KVT_ops::card(s), 3);
+    EXPECT_EQ(KVT_ops::card(stock), 2);
+    EXPECT_EQ(KVT_to_string(KVT_ops::reverse(l)), "<.3,2,1.>");
+    EXPECT_FALSE(KVT_ops::exists1([](int x) { return x > 5; }, shelf));
+    EXPECT_EQ(KVT_ops::dom(stock).count, 2);
+    EXPECT_EQ(KVT_to_string(KVT_ops::restrict_by(stock, KVT_ops::dom(stock))), "[]");
+}
+
+} // namespace
