@@ -1,5 +1,4 @@
-// The namespace of the operations the runtime adds beside its declared ones, and the base that lets calls
-// find them.
+// Namespace KVT_ops of the runtime's plain-named additions, and the empty base through which calls find them.
 #ifndef KVT_NAMES_H
 #define KVT_NAMES_H
 

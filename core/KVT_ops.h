@@ -20,7 +20,9 @@
 // predicate function, are taken as the container's own T (not deduced from
 // the argument), so isin(3, longs) and isin('a', chars) convert as a call of
 // a plain function would, and an overloaded function's name selects the
-// overload that takes T.
+// overload that takes T. The plain-named additions here (card, reverse,
+// conc, exists, exists1) live in KVT_ops (see core/KVT_names.h); elems, isin
+// and alls, whose names the runtime declares, stay at global scope.
 
 namespace KVT_impl {
 

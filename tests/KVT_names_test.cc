@@ -1,5 +1,4 @@
-// Tests of the runtime's added operations' names: a module's global variables and templates named like them
-// compile beside them, and the runtime's are still found through its types.
+// Tests of KVT_ops: a module's globals named like the runtime's additions compile, and calls find those.
 #include <gtest/gtest.h>
 
 #include <string>
