@@ -132,10 +132,4 @@ void set_index::erase(core_sn** slot) noexcept
     }
 }
 
-std::size_t set_index::bytes() const noexcept
-{
-    return sizeof(set_index) + (group_mask_ + 1) * line
-        + (before_ != nullptr ? slot_count() * sizeof(std::uint32_t) : 0);
-}
-
 } // namespace KVT_impl

@@ -91,9 +91,8 @@ public:
     std::uint32_t* before() const noexcept { return before_; }
     bool make_before(core_sn* first) noexcept;
 
-    // The number of nodes recorded, and the bytes of the blocks.
+    // The number of nodes recorded.
     std::size_t size() const noexcept { return size_; }
-    std::size_t bytes() const noexcept;
 
 private:
     static constexpr unsigned char empty = 0x80;

@@ -298,7 +298,11 @@ void core_set::remove_after(core_sn* before) noexcept
             remove_slot(index_->slot_of(d, d->index_hash_));
             return;
         }
+        // The chain is no longer the one the index was kept for, and its
+        // nodes' hashes may be stale too.
+        assert(false && "a set's chain was changed by hand without chain_changed()");
         drop_index();
+        hashes_ = hashes::unknown;
     }
     if (before != nullptr) {
         before->next = d->next;

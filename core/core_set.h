@@ -226,8 +226,6 @@ protected:
     }
     // Reverses the chain in place.
     void reverse_chain() noexcept;
-    // Whether every node keeps its index hash.
-    bool hashes_kept() const noexcept { return hashes_ == hashes::kept; }
 
     static constexpr int index_from = 16;
 
