@@ -4,6 +4,7 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/KVT_list.h"
 #include "core/KVT_names.h"
@@ -182,6 +183,180 @@ template <class Pred, class S,
 bool exists1(Pred&& pred, const S& s)
 {
     return KVT_impl::just_one_in(pred, static_cast<const KVT_impl::set_of<S>&>(s));
+}
+
+} // namespace KVT_ops
+
+// Set operators: filter, image, choose, the distributed union and
+// intersection, and the power set, each over the whole set type. `filter`
+// and `image` take a plain function pointer taking the set's T or any other
+// callable, used in place, never copied, and call it once per element in
+// enumeration order. An overloaded function's name gives `image` no result
+// type to deduce: `image<R>(f, s)` names it, and the overload taking T is
+// the one used.
+namespace KVT_impl {
+
+template <class Pred, class S>
+set_of<S> kept_in(Pred& pred, const S& s)
+{
+    using T = set_element<S>;
+    set_of<S> r;
+    r.copy_where(s, [&pred](const KVTSetNode<T>& n) { return static_cast<bool>(pred(n.hd)); });
+    return r;
+}
+
+template <class R, class F, class S>
+KVTSet<R> images_of(F& f, const S& s)
+{
+    KVTSet<R> r;
+    for (const auto& x : static_cast<const set_of<S>&>(s)) {
+        r.insert(f(x));
+    }
+    return r;
+}
+
+template <class F, class T>
+using image_of = std::decay_t<std::invoke_result_t<F&, const T&>>;
+
+// Whether F is a pointer to a function taking exactly T, which the pointer
+// form of `image` takes.
+template <class F, class T>
+struct function_of : std::false_type {
+};
+template <class R, class T>
+struct function_of<R (*)(T), T> : std::true_type {
+};
+
+// Whether SS is a set of sets, and the element type of its members.
+template <class SS, class = void>
+struct set_of_sets : std::false_type {
+};
+template <class SS>
+struct set_of_sets<SS, std::enable_if_t<is_set<SS> && is_set<set_element<SS>>>> : std::true_type {
+    using element = set_element<set_element<SS>>;
+};
+
+} // namespace KVT_impl
+
+namespace KVT_ops {
+
+// The elements for which `pred` holds, in the set's order; only those are copied.
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVT_impl::set_of<S> filter(bool (*pred)(KVT_impl::set_element<S>), const S& s)
+{
+    return KVT_impl::kept_in(pred, s);
+}
+template <class Pred, class S,
+    std::enable_if_t<KVT_impl::is_set<S> && KVT_impl::other_callable<Pred, KVT_impl::set_element<S>>,
+        int> = 0>
+KVT_impl::set_of<S> filter(Pred&& pred, const S& s)
+{
+    return KVT_impl::kept_in(pred, s);
+}
+
+// The set of f(x) for every element x, as if each f(x) were inserted in the
+// enumeration order of `s`: an image met again makes nothing and stays where
+// it was first put. The result's element type is f's result without
+// reference or const.
+template <class R, class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVTSet<std::decay_t<R>> image(R (*f)(KVT_impl::set_element<S>), const S& s)
+{
+    return KVT_impl::images_of<std::decay_t<R>>(f, s);
+}
+template <class F, class S,
+    std::enable_if_t<
+        KVT_impl::is_set<S> && !KVT_impl::function_of<std::decay_t<F>, KVT_impl::set_element<S>>::value,
+        int> = 0>
+KVTSet<KVT_impl::image_of<F, KVT_impl::set_element<S>>> image(F&& f, const S& s)
+{
+    return KVT_impl::images_of<KVT_impl::image_of<F, KVT_impl::set_element<S>>>(f, s);
+}
+
+// The first element in enumeration order, so that equal sets built alike,
+// and a set and its copy, choose the same; fatal on the empty set.
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVT_impl::set_element<S> choose(const S& s)
+{
+    using T = KVT_impl::set_element<S>;
+    const KVTSet<T>& a = s;
+    if (a.first == nullptr) {
+        KVT_fail("Choose from empty set");
+    }
+    return static_cast<const KVTSetNode<T>*>(a.first)->hd;
+}
+
+// The union of the members of `ss`: as if each member's elements were
+// inserted in turn, the members in the enumeration order of `ss`, so the
+// last member's new elements come first. Each element is copied once.
+template <class SS, std::enable_if_t<KVT_impl::set_of_sets<SS>::value, int> = 0>
+KVTSet<typename KVT_impl::set_of_sets<SS>::element> dunion(const SS& ss)
+{
+    KVTSet<typename KVT_impl::set_of_sets<SS>::element> r;
+    for (const auto& m : static_cast<const KVT_impl::set_of<SS>&>(ss)) {
+        r.unite_with(m);
+    }
+    return r;
+}
+
+// The intersection of the members of `ss`: the elements of its first member
+// (in enumeration order) that every other member holds, in that member's
+// order; only those are copied, and each element's search ends at the first
+// member that lacks it. Fatal when `ss` is empty.
+template <class SS, std::enable_if_t<KVT_impl::set_of_sets<SS>::value, int> = 0>
+KVTSet<typename KVT_impl::set_of_sets<SS>::element> dinter(const SS& ss)
+{
+    using T = typename KVT_impl::set_of_sets<SS>::element;
+    using M = KVT_impl::set_element<SS>;
+    const core_set& a = static_cast<const KVT_impl::set_of<SS>&>(ss);
+    if (a.first == nullptr) {
+        KVT_fail("Distributed intersection of empty set");
+    }
+    const KVTSet<T>& head = static_cast<const KVTSetNode<M>*>(a.first)->hd;
+    KVTSet<T> r;
+    r.copy_where(head, [rest = a.first->next](const KVTSetNode<T>& n) {
+        for (const core_sn* p = rest; p != nullptr; p = p->next) {
+            const KVTSet<T>& m = static_cast<const KVTSetNode<M>*>(p)->hd;
+            if (!m.contains(n.hd)) {
+                return false;
+            }
+        }
+        return true;
+    });
+    return r;
+}
+
+// The set of all subsets. With e0, e1, ..., e(n-1) the elements in
+// enumeration order, it is as if the subsets were inserted for the numbers
+// 0, 1, ..., 2^n - 1 in turn, the subset of a number holding the e(i) whose
+// bit i is set, in the set's order: power of a set enumerating 1, 2
+// enumerates {1,2}, {2}, {1}, {}. Each subset is distinct by construction,
+// so none is compared. Fatal when 2^n does not fit in an int (n > 30).
+template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
+KVTSet<KVTSet<KVT_impl::set_element<S>>> power(const S& s)
+{
+    using T = KVT_impl::set_element<S>;
+    using Sub = KVTSet<T>;
+    const Sub& a = s;
+    constexpr int widest = 30;
+    if (a.count > widest) {
+        KVT_fail("Power set of " + KVT_to_string(a) + " too large");
+    }
+    KVTSet<Sub> r;
+    KVT_impl::chain_appender out(r);
+    for (unsigned mask = (1U << a.count); mask-- > 0;) {
+        Sub sub;
+        KVT_impl::chain_appender in(sub);
+        unsigned bit = 1;
+        for (core_sn* p = a.first; p != nullptr; p = p->next, bit <<= 1U) {
+            if ((mask & bit) != 0) {
+                in.append_copy(p->cp(), p, a);
+            }
+        }
+        auto* node = new KVTSetNode<Sub>(Sub());
+        node->hd = std::move(sub);
+        out.append(node);
+    }
+    return r;
 }
 
 } // namespace KVT_ops

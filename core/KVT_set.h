@@ -415,6 +415,32 @@ KVT_impl::set_of<S> operator%(const S& x, const KVT_impl::set_of<S>& y)
     return KVT_impl::set_of<S>(a.difference(y));
 }
 
+// The algebra in place, for a set or a type derived from one on the left:
+// `s += t`, `s *= t` and `s %= t` leave in `s` the set, in the order, that
+// `s = s + t`, `s = s * t` and `s = s % t` give, without copying `s`. `+=`
+// copies only the elements of `t` that `s` lacks, and leaves `s` unchanged
+// if a copy fails; `*=` and `%=` copy nothing and remove in one walk. `t`
+// may be `s` itself: `s += s` and `s *= s` change nothing, `s %= s` empties
+// `s`. A module's own operator for its set type is chosen over these.
+template <class S, std::enable_if_t<KVT_impl::is_set<S> && !std::is_const<S>::value, int> = 0>
+S& operator+=(S& x, const KVT_impl::set_of<S>& y)
+{
+    static_cast<KVT_impl::set_of<S>&>(x).unite_with(y);
+    return x;
+}
+template <class S, std::enable_if_t<KVT_impl::is_set<S> && !std::is_const<S>::value, int> = 0>
+S& operator*=(S& x, const KVT_impl::set_of<S>& y)
+{
+    static_cast<KVT_impl::set_of<S>&>(x).intersect_with(y);
+    return x;
+}
+template <class S, std::enable_if_t<KVT_impl::is_set<S> && !std::is_const<S>::value, int> = 0>
+S& operator%=(S& x, const KVT_impl::set_of<S>& y)
+{
+    static_cast<KVT_impl::set_of<S>&>(x).subtract(y);
+    return x;
+}
+
 namespace KVT_impl {
 
 // "{e1,e2,...}" in enumeration order, "{}" when empty: the punctuation that

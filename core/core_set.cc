@@ -592,3 +592,61 @@ core_set core_set::filtered(const core_set& y, bool members_stay) const
 core_set core_set::intersection(const core_set& y) const { return filtered(y, true); }
 
 core_set core_set::difference(const core_set& y) const { return filtered(y, false); }
+
+// New nodes are linked first, so the ones this call linked are the first
+// `count - before`, and a failed copy releases them from the front.
+void core_set::unite_with(const core_set& y)
+{
+    if (this == &y || y.count == 0) {
+        return;
+    }
+    const int before = count;
+    const bool kept = y.hashes_ == hashes::kept;
+    try {
+        for (core_sn* p = y.first; p != nullptr; p = p->next) {
+            insert_copy(p, kept);
+        }
+    } catch (...) {
+        while (count > before) {
+            remove_after(nullptr);
+        }
+        throw;
+    }
+}
+
+void core_set::intersect_with(const core_set& y)
+{
+    if (this == &y || count == 0) {
+        return;
+    }
+    if (y.count == 0) {
+        clear();
+        return;
+    }
+    remove_members(y, false);
+}
+
+void core_set::subtract(const core_set& y)
+{
+    if (count == 0 || y.count == 0) {
+        return;
+    }
+    if (this == &y) {
+        clear();
+        return;
+    }
+    remove_members(y, true);
+}
+
+// `y` is probed with the hashes this set's nodes keep, where they keep them,
+// and each node's element is the left operand of `==`, as in `y[node]`.
+void core_set::remove_members(const core_set& y, bool members_go)
+{
+    assert(this != &y && "removing a set's members from itself");
+    const bool kept = hashes_ == hashes::kept;
+    remove_where([&y, kept, members_go](core_sn* p) {
+        std::uint32_t t = 0;
+        bool hashed = false;
+        return y.has(p, t, hashed, kept) == members_go;
+    });
+}

@@ -161,6 +161,17 @@ public:
     core_set set_union(const core_set& y) const;
     core_set difference(const core_set& y) const;
 
+    // The same algebra in place: this set becomes the set, in the order,
+    // that `set_union(y)`, `intersection(y)` and `difference(y)` give, with
+    // none of its nodes copied. `unite_with` copies only y's elements that
+    // are not present and, if a copy fails, releases the ones it linked;
+    // `intersect_with` and `subtract` copy nothing and remove in one walk
+    // (if an element's `==` throws, the nodes judged before it are already
+    // gone). `y` may be this set.
+    void unite_with(const core_set& y);
+    void intersect_with(const core_set& y);
+    void subtract(const core_set& y);
+
 protected:
     // Makes this set a deep copy of `y`, as `assign(this, &y)` does.
     void assign_from(const core_set& y);
@@ -267,6 +278,9 @@ private:
     core_set trimmed(const core_set& y, bool members_go) const;
     // A copy of the nodes whose membership in `y` is `members_stay`, in order.
     core_set filtered(const core_set& y, bool members_stay) const;
+    // Removes in one walk the nodes whose membership in `y`, another set, is
+    // `members_go`.
+    void remove_members(const core_set& y, bool members_go);
 };
 
 namespace KVT_impl {
