@@ -1,6 +1,8 @@
-// Tests of the set core: insertion, membership, comparisons, the algebra and its orders, copies and release.
+// Tests of the set core: insertion, membership, comparisons, the algebra (by value and in place) and its
+// orders, copies and release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,14 @@
 #include "counted.h"
 
 namespace {
+
+// Whether the element of `p` is in `s`, by value.
+template <class T>
+bool isin_values(const core_set& s, const core_sn* p)
+{
+    const Ints in = values<T>(s);
+    return std::find(in.begin(), in.end(), value_of(static_cast<const KVTSetNode<T>*>(p)->hd)) != in.end();
+}
 
 bool share_a_node(const core_set& a, const core_set& b)
 {
@@ -229,9 +239,49 @@ TYPED_TEST(SetCoreTypedTest, AlgebraResultsAndEnumerationOrders)
                 EXPECT_FALSE(share_a_node(*r, y)) << at;
             }
         }
+        // The in-place forms leave the same set, in the same order, keeping
+        // the left set's nodes that stay.
+        const struct {
+            void (core_set::*op)(const core_set&);
+            const Ints& result;
+        } in_place[] = {
+            {&core_set::intersect_with, c.intersection},
+            {&core_set::unite_with, c.sum},
+            {&core_set::subtract, c.difference},
+        };
+        for (const auto& f : in_place) {
+            core_set s(x);
+            std::vector<const core_sn*> nodes;
+            for (const core_sn* p = s.first; p != nullptr; p = p->next) {
+                nodes.push_back(p);
+            }
+            (s.*f.op)(y);
+            EXPECT_EQ(values<TypeParam>(s), f.result) << at;
+            EXPECT_FALSE(share_a_node(s, y)) << at;
+            for (const core_sn* p = s.first; p != nullptr; p = p->next) {
+                const bool was_there = std::find(nodes.begin(), nodes.end(), p) != nodes.end();
+                EXPECT_EQ(was_there, isin_values<TypeParam>(x, p)) << at;
+            }
+        }
         EXPECT_EQ(values<TypeParam>(x), c.x) << at;
         EXPECT_EQ(values<TypeParam>(y), c.y) << at;
     }
+}
+
+// A set given to its own in-place algebra: union and intersection keep it
+// as it is, difference empties it.
+TYPED_TEST(SetCoreTypedTest, InPlaceAlgebraWithItself)
+{
+    const Ints vs{3, 1, 2};
+    core_set s(enumerating<TypeParam>(vs));
+    const core_sn* first = s.first;
+    s.unite_with(s);
+    s.intersect_with(s);
+    EXPECT_EQ(values<TypeParam>(s), vs);
+    EXPECT_EQ(s.first, first);
+    s.subtract(s);
+    EXPECT_EQ(s.count, 0);
+    EXPECT_EQ(s.first, nullptr);
 }
 
 TEST_F(SetCoreTest, UnionAndDifferenceWithEmptyRightGiveIndependentCopies)
