@@ -44,6 +44,18 @@ std::string put_over(const Stock& m, const KVTMap<int, KVT_string>& n)
 }
 std::string kept(const Stock& m, const KVTSet<int>& s) { return KVT_to_string(restrict_to(m, s)); }
 std::string dropped(const Stock& m, const KVTSet<int>& s) { return KVT_to_string(restrict_by(m, s)); }
+std::string odds(const Shelf& s)
+{
+    return KVT_to_string(filter([](int x) { return x % 2 != 0; }, s));
+}
+std::string doubled(const KVTSet<int>& s)
+{
+    return KVT_to_string(image([](int x) { return 2 * x; }, s));
+}
+int picked(const Shelf& s) { return choose(s); }
+std::string joined_sets(const KVTSet<KVTSet<int>>& ss) { return KVT_to_string(dunion(ss)); }
+std::string common(const KVTSet<KVTSet<int>>& ss) { return KVT_to_string(dinter(ss)); }
+int subsets(const Shelf& s) { return power(s).count; }
 
 } // namespace report
 
@@ -67,6 +79,14 @@ T override(T, T y)
 int restrict_to(int n) { return n + 1; }
 int restrict_by(int n) { return n - 1; }
 int exists1(int n) { return n * 2; }
+int choose = 0;
+int dunion = 0;
+template <class T>
+T dinter(T x)
+{
+    return x;
+}
+int power(int n) { return n * n; }
 
 namespace {
 
@@ -108,6 +128,9 @@ TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
     EXPECT_EQ(reverse(std::string("ab")), "ab");
     EXPECT_EQ(override(1, 2), 2);
     EXPECT_EQ(restrict_to(1) + restrict_by(1) + exists1(1), 4);
+    choose = 1;
+    dunion = 2;
+    EXPECT_EQ(choose + dunion + dinter(3) + power(2), 10);
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
@@ -128,6 +151,13 @@ TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
     EXPECT_EQ(report::put_over(stock, other), "[3+>\"d\",2+>\"c\",1+>\"a\"]");
     EXPECT_EQ(report::kept(stock, one), "[1+>\"a\"]");
     EXPECT_EQ(report::dropped(stock, one), "[2+>\"b\"]");
+    const KVTSet<KVTSet<int>> ss{s, KVTSet<int>{3, 4}};
+    EXPECT_EQ(report::odds(shelf), "{5}");
+    EXPECT_EQ(report::doubled(s), "{2,4,6}");
+    EXPECT_EQ(report::picked(shelf), 5);
+    EXPECT_EQ(report::joined_sets(ss), "{1,2,3,4}");
+    EXPECT_EQ(report::common(ss), "{3}");
+    EXPECT_EQ(report::subsets(shelf), 4);
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
@@ -138,6 +168,11 @@ TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
     EXPECT_FALSE(KVT_ops::exists1([](int x) { return x > 5; }, shelf));
     EXPECT_EQ(KVT_ops::dom(stock).count, 2);
     EXPECT_EQ(KVT_to_string(KVT_ops::restrict_by(stock, KVT_ops::dom(stock))), "[]");
+    EXPECT_EQ(KVT_ops::choose(shelf), 5);
+    EXPECT_EQ(KVT_ops::power(s).count, 8);
+    const KVTSet<KVTSet<int>> ss{s};
+    EXPECT_EQ(KVT_to_string(KVT_ops::dunion(ss)), "{1,2,3}");
+    EXPECT_EQ(KVT_to_string(KVT_ops::dinter(ss)), "{3,2,1}");
 }
 
 } // namespace

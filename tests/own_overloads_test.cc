@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "core/KVT_list.h"
+#include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -75,6 +76,56 @@ const char* named(const KVT_string&) { return "text"; }
 const char* filed(const Item&) { return "item"; }
 const char* filed(const Label&) { return "label"; }
 
+// The module's own set operators for sets of items: each answers with an
+// empty set or a made-up item, and leaves its operands alone.
+bool heavy(Item i) { return i.KVT_f3 > 10; }
+int weight(Item i) { return i.KVT_f3; }
+KVTSet<Item> filter(bool (*)(Item), const KVTSet<Item>&)
+{
+    ++own_calls;
+    return {};
+}
+KVTSet<int> image(int (*)(Item), const KVTSet<Item>&)
+{
+    ++own_calls;
+    return {};
+}
+Item choose(const KVTSet<Item>&)
+{
+    ++own_calls;
+    return Item(0, std::string("own"), 0);
+}
+KVTSet<Item> dunion(const KVTSet<KVTSet<Item>>&)
+{
+    ++own_calls;
+    return {};
+}
+KVTSet<Item> dinter(const KVTSet<KVTSet<Item>>&)
+{
+    ++own_calls;
+    return {};
+}
+KVTSet<KVTSet<Item>> power(const KVTSet<Item>&)
+{
+    ++own_calls;
+    return {};
+}
+KVTSet<Item>& operator+=(KVTSet<Item>& a, const KVTSet<Item>&)
+{
+    ++own_calls;
+    return a;
+}
+KVTSet<Item>& operator*=(KVTSet<Item>& a, const KVTSet<Item>&)
+{
+    ++own_calls;
+    return a;
+}
+KVTSet<Item>& operator%=(KVTSet<Item>& a, const KVTSet<Item>&)
+{
+    ++own_calls;
+    return a;
+}
+
 // The module's own index set holds 0 to n - 1.
 KVTSet<int> KVT_index_set(int n)
 {
@@ -139,6 +190,37 @@ TEST_F(OwnOverloadsTest, TheModulesOwnOperatorsAndFunctionsAreChosen)
     EXPECT_EQ((s + t).count, 1);
     EXPECT_EQ(KVT_to_string(KVT_index_set(2)), "{1,0}");
     EXPECT_EQ(own_calls, 10);
+}
+
+TEST_F(OwnOverloadsTest, TheModulesOwnSetOperatorsAreChosen)
+{
+    const Item bolt(1, std::string("bolt"), 40);
+    const Item nut(2, std::string("nut"), 7);
+    KVTSet<Item> s{bolt, nut};
+    const KVTSet<Item> t{nut};
+    const KVTSet<KVTSet<Item>> ss{s, t};
+    own_calls = 0;
+
+    EXPECT_EQ(filter(heavy, s).count, 0);
+    EXPECT_EQ(image(weight, s).count, 0);
+    EXPECT_EQ(choose(s).KVT_f1, 0);
+    EXPECT_EQ(dunion(ss).count, 0);
+    EXPECT_EQ(dinter(ss).count, 0);
+    EXPECT_EQ(power(s).count, 0);
+    s += t;
+    s *= t;
+    s %= t;
+    EXPECT_EQ(s.count, 2);
+    EXPECT_EQ(own_calls, 9);
+
+    // Sets of other elements have the runtime's.
+    own_calls = 0;
+    KVTSet<int> weights = KVT_ops::image(weight, s);
+    EXPECT_EQ(KVT_to_string(weights), "{40,7}");
+    weights %= {7};
+    EXPECT_EQ(choose(weights), 40);
+    EXPECT_EQ(power(weights).count, 2);
+    EXPECT_EQ(own_calls, 0);
 }
 
 TEST_F(OwnOverloadsTest, ALiteralTakesTheStandardStringOverload)

@@ -343,6 +343,74 @@ bool KVT_from_string(const std::string&, KVTList<T>&)
     return false;
 }
 
+// The module's own set operators, beside the runtime's of the same names.
+template <class T>
+KVTSet<T> filter(bool (*)(T), const KVTSet<T>& s)
+{
+    chosen = "filter";
+    return s;
+}
+template <class P, class T>
+KVTSet<T> filter(P&&, const KVTSet<T>& s)
+{
+    chosen = "filter callable";
+    return s;
+}
+template <class R, class T>
+KVTSet<R> image(R (*)(T), const KVTSet<T>&)
+{
+    chosen = "image";
+    return {};
+}
+template <class F, class T>
+KVTSet<T> image(F&&, const KVTSet<T>&)
+{
+    chosen = "image callable";
+    return {};
+}
+template <class T>
+T choose(const KVTSet<T>&)
+{
+    chosen = "choose";
+    return T();
+}
+template <class T>
+KVTSet<T> dunion(const KVTSet<KVTSet<T>>&)
+{
+    chosen = "dunion";
+    return {};
+}
+template <class T>
+KVTSet<T> dinter(const KVTSet<KVTSet<T>>&)
+{
+    chosen = "dinter";
+    return {};
+}
+template <class T>
+KVTSet<KVTSet<T>> power(const KVTSet<T>&)
+{
+    chosen = "power";
+    return {};
+}
+template <class T>
+KVTSet<T>& operator+=(KVTSet<T>& a, const KVTSet<T>&)
+{
+    chosen = "+= set";
+    return a;
+}
+template <class T>
+KVTSet<T>& operator*=(KVTSet<T>& a, const KVTSet<T>&)
+{
+    chosen = "*= set";
+    return a;
+}
+template <class T>
+KVTSet<T>& operator%=(KVTSet<T>& a, const KVTSet<T>&)
+{
+    chosen = "%= set";
+    return a;
+}
+
 // Types derived from the containers and from a record. The module has
 // nothing of its own for Account, Shelf, Stock and Part: the runtime's serve
 // them. For Ledger and Bin<T> it has its own.
@@ -389,6 +457,12 @@ bool isin(const T&, const Bin<T>&)
 {
     chosen = "isin Bin";
     return false;
+}
+template <class T>
+T choose(const Bin<T>&)
+{
+    chosen = "choose Bin";
+    return T();
 }
 bool operator!=(const Part&, const Part&)
 {
@@ -514,6 +588,72 @@ TEST(OwnTemplatesTest, TheModulesTemplatesAreChosenForTheContainersThemselves)
     EXPECT_EQ(KVT_to_string(inds(l)), "set 2 1");
     EXPECT_TRUE(alls(positive, s));
     EXPECT_EQ(chosen, "");
+}
+
+int halve(int x) { return x / 2; }
+
+TEST(OwnTemplatesTest, TheModulesSetOperatorsAreChosenForSetsThemselves)
+{
+    KVTSet<int> s{1, 2};
+    const KVTSet<int> t{3};
+    const KVTSet<KVTSet<int>> ss{s, t};
+    int limit = 0;
+    const auto above = [&limit](int x) { return x > limit; };
+
+    const struct Case {
+        const char* chosen;
+        std::function<void()> call;
+    } cases[] = {
+        {"filter", [&] { EXPECT_EQ(filter(positive, s).count, 2); }},
+        {"filter callable", [&] { EXPECT_EQ(filter(above, s).count, 2); }},
+        {"image", [&] { EXPECT_EQ(image(halve, s).count, 0); }},
+        {"image callable", [&] { EXPECT_EQ(image(above, s).count, 0); }},
+        {"choose", [&] { EXPECT_EQ(choose(s), 0); }},
+        {"dunion", [&] { EXPECT_EQ(dunion(ss).count, 0); }},
+        {"dinter", [&] { EXPECT_EQ(dinter(ss).count, 0); }},
+        {"power", [&] { EXPECT_EQ(power(s).count, 0); }},
+        {"+= set", [&] { EXPECT_EQ(&(s += t), &s); }},
+        {"*= set", [&] { EXPECT_EQ(&(s *= t), &s); }},
+        {"%= set", [&] { EXPECT_EQ(&(s %= t), &s); }},
+    };
+    for (const Case& c : cases) {
+        chosen.clear();
+        c.call();
+        EXPECT_EQ(chosen, c.chosen);
+    }
+    EXPECT_EQ(s.count, 2);
+}
+
+// The runtime's set operators serve a set type derived from a set, and a set
+// of such sets; their results are of the base types, whose text forms are
+// the module's.
+TEST(OwnTemplatesTest, TheRuntimesSetOperatorsServeDerivedSets)
+{
+    Shelf s{1, 2};
+    const Shelf t{2, 3};
+    const KVTSet<Shelf> shelves{s, t};
+    const auto above_one = [](int x) { return x > 1; };
+    chosen.clear();
+
+    EXPECT_EQ(KVT_to_string(filter(positive, s)), "set 2 1");
+    EXPECT_EQ(KVT_to_string(filter(above_one, s)), "set 2");
+    EXPECT_EQ(KVT_to_string(image(halve, s)), "set 0 1");
+    EXPECT_EQ(KVT_to_string(image(above_one, s)), "set false true");
+    EXPECT_EQ(choose(s), 2);
+    EXPECT_EQ(KVT_to_string(dunion(shelves)), "set 1 2 3");
+    EXPECT_EQ(KVT_to_string(dinter(shelves)), "set 2");
+    EXPECT_EQ(power(s).count, 4);
+    s += t;
+    EXPECT_EQ(KVT_to_string(s), "{3,2,1}");
+    s *= t;
+    EXPECT_EQ(KVT_to_string(s), "{3,2}");
+    s %= t;
+    EXPECT_EQ(KVT_to_string(s), "{}");
+    EXPECT_EQ(chosen, "");
+
+    const Bin<int> b{1, 2, 3};
+    EXPECT_EQ(choose(b), 0);
+    EXPECT_EQ(chosen, "choose Bin");
 }
 
 // For a type derived from a container or a record the runtime's whole-type
