@@ -340,6 +340,40 @@ BENCHMARK(inds_of_list)->Apply(linear_sizes);
 BENCHMARK(inds_of_text)->Apply(linear_sizes);
 BENCHMARK(elems_of_text)->Apply(linear_sizes);
 
+// Growing a set of hashed ints to n by batches of 64 new ones: `s += t`
+// copies each batch once, `s = s + t` also copies the set so far.
+template <bool InPlace>
+void grow_by_batches(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<KVTSet<int>> batches;
+    for (int i = 0; i < n; i += 64) {
+        batches.push_back(build<Kvt>(values(i, 64)));
+    }
+    for (auto _ : state) {
+        KVTSet<int> s;
+        for (const KVTSet<int>& t : batches) {
+            if constexpr (InPlace) {
+                s += t;
+            } else {
+                s = s + t;
+            }
+        }
+        benchmark::DoNotOptimize(s.count);
+    }
+}
+
+BENCHMARK_TEMPLATE(grow_by_batches, true)
+    ->Name("grow_in_place")
+    ->Arg(1024)
+    ->Arg(16384)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(grow_by_batches, false)
+    ->Name("grow_by_value")
+    ->Arg(1024)
+    ->Arg(16384)
+    ->Unit(benchmark::kMicrosecond);
+
 bench::RatioTable hashed_table()
 {
     return {"Ratio of time, KVTSet<int> / std::unordered_set<int> on the same ints (goal <= 1.5 at 100000)",
