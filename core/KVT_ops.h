@@ -192,8 +192,8 @@ bool exists1(Pred&& pred, const S& s)
 // and `image` take a plain function pointer taking the set's T or any other
 // callable, used in place, never copied, and call it once per element in
 // enumeration order. An overloaded function's name gives `image` no result
-// type to deduce: `image<R>(f, s)` names it, and the overload taking T is
-// the one used.
+// type to deduce: `KVT_ops::image<R>(f, s)` names it, and the overload
+// taking T is the one used.
 namespace KVT_impl {
 
 template <class Pred, class S>
@@ -339,7 +339,7 @@ KVTSet<KVTSet<KVT_impl::set_element<S>>> power(const S& s)
     const Sub& a = s;
     constexpr int widest = 30;
     if (a.count > widest) {
-        KVT_fail("Power set of " + KVT_to_string(a) + " too large");
+        KVT_fail("Power set of " + KVT_to_string(s) + " too large");
     }
     KVTSet<Sub> r;
     KVT_impl::chain_appender out(r);
