@@ -44,6 +44,20 @@ std::string put_over(const Stock& m, const KVTMap<int, KVT_string>& n)
 }
 std::string kept(const Stock& m, const KVTSet<int>& s) { return KVT_to_string(restrict_to(m, s)); }
 std::string dropped(const Stock& m, const KVTSet<int>& s) { return KVT_to_string(restrict_by(m, s)); }
+std::string kept_odd(const KVTList<int>& l)
+{
+    return KVT_to_string(filter([](int x) { return x % 2 != 0; }, l));
+}
+std::string doubled(const KVTList<int>& l)
+{
+    return KVT_to_string(image([](int x) { return 2 * x; }, l));
+}
+std::string middle(const KVTList<int>& l) { return KVT_to_string(subseq(l, 2, len(l) - 1)); }
+std::string first_zero(const KVTList<int>& l) { return KVT_to_string(update(l, 1, 0)); }
+bool one_odd(const KVTList<int>& l)
+{
+    return exists1([](int x) { return x % 2 != 0; }, l);
+}
 
 } // namespace report
 
@@ -67,6 +81,14 @@ T override(T, T y)
 int restrict_to(int n) { return n + 1; }
 int restrict_by(int n) { return n - 1; }
 int exists1(int n) { return n * 2; }
+int filter = 0;
+bool image = false;
+template <class T>
+T subseq(T x, T, T)
+{
+    return x;
+}
+int update(int n) { return n + 10; }
 
 namespace {
 
@@ -108,6 +130,12 @@ TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
     EXPECT_EQ(reverse(std::string("ab")), "ab");
     EXPECT_EQ(override(1, 2), 2);
     EXPECT_EQ(restrict_to(1) + restrict_by(1) + exists1(1), 4);
+    filter = 2;
+    image = true;
+    EXPECT_EQ(filter, 2);
+    EXPECT_TRUE(image);
+    EXPECT_EQ(subseq(3, 1, 2), 3);
+    EXPECT_EQ(update(1), 11);
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
@@ -128,6 +156,11 @@ TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
     EXPECT_EQ(report::put_over(stock, other), "[3+>\"d\",2+>\"c\",1+>\"a\"]");
     EXPECT_EQ(report::kept(stock, one), "[1+>\"a\"]");
     EXPECT_EQ(report::dropped(stock, one), "[2+>\"b\"]");
+    EXPECT_EQ(report::kept_odd(l), "<.1,3.>");
+    EXPECT_EQ(report::doubled(l), "<.2,4,6.>");
+    EXPECT_EQ(report::middle(l), "<.2.>");
+    EXPECT_EQ(report::first_zero(l), "<.0,2,3.>");
+    EXPECT_FALSE(report::one_odd(l));
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
@@ -138,6 +171,11 @@ TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
     EXPECT_FALSE(KVT_ops::exists1([](int x) { return x > 5; }, shelf));
     EXPECT_EQ(KVT_ops::dom(stock).count, 2);
     EXPECT_EQ(KVT_to_string(KVT_ops::restrict_by(stock, KVT_ops::dom(stock))), "[]");
+    EXPECT_EQ(KVT_to_string(KVT_ops::filter([](int x) { return x > 1; }, l)), "<.2,3.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::image([](int x) { return x > 1; }, l)), "<.false,true,true.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::subseq(l, 3, 3)), "<.3.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::update(l, 3, 0)), "<.1,2,0.>");
+    EXPECT_TRUE(KVT_ops::exists1([](int x) { return x > 2; }, l));
 }
 
 } // namespace
