@@ -58,14 +58,18 @@ struct container_of<C, T,
 };
 
 // Whether a value of type X may be taken apart into the elements of a
-// KVTList<T>, as an iterator or as a container: never one that converts to T
-// itself or to the list (those are elements and tails, as in braces and in
-// prepend), and never one of the runtime's own values (lists, sets, maps,
-// records), which have their own meaning where they meet a list.
-template <class X, class T, class List>
-constexpr bool foreign_range = !std::is_convertible<const X&, T>::value
-    && !std::is_convertible<const X&, List>::value && !has_base_instance<KVT_ops::home, X>::value
-    && !has_base_instance<KVTList, X>::value && !has_base_instance<KVTSet, X>::value;
+// KVTList<T>: never one of the runtime's own values (lists, sets, maps,
+// records), which have their own meaning where they meet a list, and never one
+// that converts to T itself or to the list (those are elements and tails, as
+// in braces and in prepend). Then `Range` says whether it is a range. The
+// tests run in that order and stop at the first that fails, so that a list's
+// own copy, of an element that holds a list of its own type, asks nothing of
+// that element's conversions.
+template <class X, class T, class List, class Range>
+using foreign_range = std::conjunction<std::negation<has_base_instance<KVT_ops::home, X>>,
+    std::negation<has_base_instance<KVTList, X>>, std::negation<has_base_instance<KVTSet, X>>,
+    std::negation<std::is_convertible<const X&, List>>, std::negation<std::is_convertible<const X&, T>>,
+    Range>;
 
 // Links a new node for each element from `from` up to `to`, in order, at
 // `*tail`, which is null; each node is linked as soon as it is made, so the
@@ -126,7 +130,7 @@ public:
     // node cannot be made, the nodes made so far are released by the list's
     // destructor.
     template <class It,
-        std::enable_if_t<KVT_impl::iterator_of<It, T>::value && KVT_impl::foreign_range<It, T, KVTList>,
+        std::enable_if_t<KVT_impl::foreign_range<It, T, KVTList, KVT_impl::iterator_of<It, T>>::value,
             int> = 0>
     explicit KVTList(It from, It to)
     {
@@ -134,7 +138,7 @@ public:
     }
     // The elements of the container `c`, in its iteration order.
     template <class C,
-        std::enable_if_t<KVT_impl::container_of<C, T>::value && KVT_impl::foreign_range<C, T, KVTList>,
+        std::enable_if_t<KVT_impl::foreign_range<C, T, KVTList, KVT_impl::container_of<C, T>>::value,
             int> = 0>
     explicit KVTList(const C& c)
     {

@@ -415,6 +415,10 @@ TEST_F(ListTest, AFailedElementReleasesTheNodesMadeSoFar)
     CopyOnly::reset();
 }
 
+// A module's overloads, and its types, in a namespace of their own: their
+// names hide no other test's.
+namespace range_calls {
+
 // A module's overloads for a standard container and for a list.
 const char* taken(const std::vector<int>&) { return "vector"; }
 const char* taken(const KVTList<int>&) { return "list"; }
@@ -434,11 +438,25 @@ struct Either {
 };
 std::string KVT_to_string(const Either& e) { return (e.pointed ? "@" : "") + KVT_int_to_string(e.v); }
 
+// An element that holds a list of its own type: its copy copies that list,
+// while the element type is still being completed.
+struct Branch {
+    int tag = 0;
+    KVTList<Branch> children;
+    bool operator==(const Branch& o) const { return tag == o.tag && children == o.children; }
+};
+std::string KVT_to_string(const Branch& b) { return KVT_int_to_string(b.tag) + KVT_to_string(b.children); }
+
+} // namespace range_calls
+
 // The constructors from a range or a container take no call that had a
 // meaning before: copies, prepends and brace lists stay as they were, and
 // neither is implicit, so braces passed to an overload set keep their target.
 TEST_F(ListTest, TheRangeConstructorsChangeNoCallThatHadAMeaning)
 {
+    using range_calls::Crate;
+    using range_calls::Either;
+    using range_calls::taken;
     static_assert(std::is_constructible<KVTList<int>, std::vector<int>>::value);
     static_assert(std::is_constructible<KVTList<int>, const int*, const int*>::value);
     static_assert(!std::is_convertible<std::vector<int>, KVTList<int>>::value);
@@ -475,6 +493,12 @@ TEST_F(ListTest, TheRangeConstructorsChangeNoCallThatHadAMeaning)
     EXPECT_EQ(KVT_to_string(parenthesised), "<.@5.>");
     EXPECT_EQ(len(KVTList<std::vector<int>>{v}), 1);
     EXPECT_EQ(len(KVTList<std::vector<int>>{v, v}), 2);
+
+    static_assert(std::is_copy_constructible<range_calls::Branch>::value);
+    const KVTList<range_calls::Branch> tree{range_calls::Branch{1, {range_calls::Branch{2, {}}}}};
+    const range_calls::Branch top = tree[1];
+    EXPECT_EQ(top.children.first, hd(tree).children.first);
+    EXPECT_EQ(KVT_to_string(tree), "<.1<.2<..>.>.>");
 }
 
 } // namespace
