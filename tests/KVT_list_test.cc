@@ -432,7 +432,9 @@ struct Either {
     int v = 0;
     bool pointed = false;
     Either() = default;
+    // cppcheck-suppress noExplicitConstructor
     Either(int x) : v(x) {} // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
     Either(const int* x) : v(*x), pointed(true) {} // NOLINT(google-explicit-constructor)
     bool operator==(const Either& o) const { return v == o.v && pointed == o.pointed; }
 };
