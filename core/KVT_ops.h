@@ -219,32 +219,31 @@ bool exists(Pred&& pred, const L& l)
 } // namespace KVT_ops
 
 // The list operators beyond the quantifiers: filter, image, subseq, update
-// and exists1. Each returns a new list and leaves its operand as it was;
-// positions count from 1. The predicates and functions are taken as the
-// quantifiers take them: a plain function pointer on T, or any other callable,
-// used in place, never copied, and applied in list order. The comprehension
-// [f(x) | x in l & p(x)] is image(f, filter(p, l)).
+// and exists1. Each leaves its operand as it was; positions count from 1. The predicates and functions are
+// taken as the quantifiers take them: a plain function pointer on T, or any other callable, used in place,
+// never copied, and applied in list order. The comprehension [f(x) | x in l & p(x)] is image(f, filter(p,
+// l)).
 namespace KVT_impl {
 
 // Whether F is a pointer to a function of one parameter of type T: the type
 // that image's pointer form takes.
 template <class F, class T>
-struct function_of : std::false_type {
+struct list_function_of : std::false_type {
 };
 template <class R, class T>
-struct function_of<R (*)(T), T> : std::true_type {
+struct list_function_of<R (*)(T), T> : std::true_type {
 };
 
 // The element type of image(f, l) over a list of T: the decayed result of f.
 template <class F, class T>
-using image_element = std::decay_t<decltype(std::declval<F&>()(std::declval<const T&>()))>;
+using list_image_element = std::decay_t<decltype(std::declval<F&>()(std::declval<const T&>()))>;
 
 // The elements of `l` for which `pred` holds, in order. `pred` is applied to
 // each element once, in list order, before any node is made; then the elements
 // kept before the last one it rejects are copied into new nodes, and the nodes
 // after that one are shared. When it keeps every element the result is `l`.
 template <class Pred, class T>
-KVTList<T> kept(Pred& pred, const KVTList<T>& l)
+KVTList<T> list_kept(Pred& pred, const KVTList<T>& l)
 {
     std::vector<bool> keep;
     core_ln* shared = l.first;
@@ -271,8 +270,8 @@ KVTList<T> kept(Pred& pred, const KVTList<T>& l)
 
 // The list of f(x) for the elements x of `l`, in order, one new node each.
 // If f or a node fails, the nodes made so far are released.
-template <class F, class T, class R = image_element<F, T>>
-KVTList<R> images(F& f, const KVTList<T>& l)
+template <class F, class T, class R = list_image_element<F, T>>
+KVTList<R> list_images(F& f, const KVTList<T>& l)
 {
     KVTList<R> r;
     core_ln** tail = &r.first;
@@ -287,7 +286,7 @@ KVTList<R> images(F& f, const KVTList<T>& l)
 // j reaches the end the result shares the nodes from position i; otherwise it
 // copies the elements into new nodes.
 template <class T>
-KVTList<T> part(const KVTList<T>& l, int i, int j)
+KVTList<T> list_part(const KVTList<T>& l, int i, int j)
 {
     core_ln* from = l.first;
     for (int n = 1; from != nullptr && n < i; ++n) {
@@ -318,7 +317,7 @@ KVTList<T> part(const KVTList<T>& l, int i, int j)
 // positions 1 to i, the nodes after i shared. Fatal, in the manner of `[]`,
 // when i is not a position of `l`.
 template <class T>
-KVTList<T> updated(const KVTList<T>& l, int i, const T& x)
+KVTList<T> list_updated(const KVTList<T>& l, int i, const T& x)
 {
     core_ln* at = i >= 1 ? l.first : nullptr;
     for (int n = 1; at != nullptr && n < i; ++n) {
@@ -343,7 +342,7 @@ KVTList<T> updated(const KVTList<T>& l, int i, const T& x)
 // the candidate, its repetitions count as it, and the walk ends at the first
 // satisfying element that differs from it (by `x == candidate`).
 template <class Pred, class T>
-bool one_value_in(Pred& pred, const KVTList<T>& l)
+bool list_one_value(Pred& pred, const KVTList<T>& l)
 {
     const T* candidate = nullptr;
     for (const T& x : l) {
@@ -365,14 +364,14 @@ namespace KVT_ops {
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 KVT_impl::list_of<L> filter(bool (*pred)(KVT_impl::list_element<L>), const L& l)
 {
-    return KVT_impl::kept(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+    return KVT_impl::list_kept(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 template <class Pred, class L,
     std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
         int> = 0>
 KVT_impl::list_of<L> filter(Pred&& pred, const L& l)
 {
-    return KVT_impl::kept(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+    return KVT_impl::list_kept(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 
 // The pointer form takes the result type from the function. An overloaded
@@ -381,40 +380,40 @@ KVT_impl::list_of<L> filter(Pred&& pred, const L& l)
 template <class R, class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 KVTList<std::decay_t<R>> image(R (*f)(KVT_impl::list_element<L>), const L& l)
 {
-    return KVT_impl::images(f, static_cast<const KVT_impl::list_of<L>&>(l));
+    return KVT_impl::list_images(f, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 template <class F, class L,
-    std::enable_if_t<
-        KVT_impl::is_list<L> && !KVT_impl::function_of<std::decay_t<F>, KVT_impl::list_element<L>>::value,
+    std::enable_if_t<KVT_impl::is_list<
+                         L> && !KVT_impl::list_function_of<std::decay_t<F>, KVT_impl::list_element<L>>::value,
         int> = 0>
-KVTList<KVT_impl::image_element<F, KVT_impl::list_element<L>>> image(F&& f, const L& l)
+KVTList<KVT_impl::list_image_element<F, KVT_impl::list_element<L>>> image(F&& f, const L& l)
 {
-    return KVT_impl::images(f, static_cast<const KVT_impl::list_of<L>&>(l));
+    return KVT_impl::list_images(f, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 KVT_impl::list_of<L> subseq(const L& l, int i, int j)
 {
-    return KVT_impl::part(static_cast<const KVT_impl::list_of<L>&>(l), i, j);
+    return KVT_impl::list_part(static_cast<const KVT_impl::list_of<L>&>(l), i, j);
 }
 
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 KVT_impl::list_of<L> update(const L& l, int i, const KVT_impl::list_element<L>& x)
 {
-    return KVT_impl::updated(static_cast<const KVT_impl::list_of<L>&>(l), i, x);
+    return KVT_impl::list_updated(static_cast<const KVT_impl::list_of<L>&>(l), i, x);
 }
 
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 bool exists1(bool (*pred)(KVT_impl::list_element<L>), const L& l)
 {
-    return KVT_impl::one_value_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+    return KVT_impl::list_one_value(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 template <class Pred, class L,
     std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
         int> = 0>
 bool exists1(Pred&& pred, const L& l)
 {
-    return KVT_impl::one_value_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+    return KVT_impl::list_one_value(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 
 } // namespace KVT_ops
