@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <istream>
+#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -29,6 +30,61 @@ public:
     core_ln* cp() override { return new KVTListNode(hd); }
 };
 
+namespace KVT_impl {
+
+// Whether `It` is an input iterator (or better) whose `*` converts to T: a
+// type std::iterator_traits gives an input category, pointers among them.
+template <class It, class T, class = void>
+struct iterator_of : std::false_type {
+};
+template <class It, class T>
+struct iterator_of<It, T,
+    std::enable_if_t<std::is_base_of<std::input_iterator_tag,
+        typename std::iterator_traits<It>::iterator_category>::value>>
+    : std::is_convertible<typename std::iterator_traits<It>::reference, T> {
+};
+
+// Whether `C` has members begin() and end() of one input iterator type over
+// elements that convert to T: a standard container, or any range like one.
+// Arrays have no members, so a text literal is never taken for a range.
+template <class C, class T, class = void>
+struct container_of : std::false_type {
+};
+template <class C, class T>
+struct container_of<C, T,
+    std::enable_if_t<std::is_same<decltype(std::declval<const C&>().begin()),
+        decltype(std::declval<const C&>().end())>::value>>
+    : iterator_of<decltype(std::declval<const C&>().begin()), T> {
+};
+
+// Whether a value of type X may be taken apart into the elements of a
+// KVTList<T>: never one of the runtime's own values (lists, sets, maps,
+// records), which have their own meaning where they meet a list, and never one
+// that converts to T itself or to the list (those are elements and tails, as
+// in braces and in prepend). Then `Range` says whether it is a range. The
+// tests run in that order and stop at the first that fails, so that a list's
+// own copy, of an element that holds a list of its own type, asks nothing of
+// that element's conversions.
+template <class X, class T, class List, class Range>
+using foreign_range = std::conjunction<std::negation<has_base_instance<KVT_ops::home, X>>,
+    std::negation<has_base_instance<KVTList, X>>, std::negation<has_base_instance<KVTSet, X>>,
+    std::negation<std::is_convertible<const X&, List>>, std::negation<std::is_convertible<const X&, T>>,
+    Range>;
+
+// Links a new node for each element from `from` up to `to`, in order, at
+// `*tail`, which is null; each node is linked as soon as it is made, so the
+// list that holds `*tail` releases them if a later one cannot be made.
+template <class T, class It>
+void link_elements(core_ln** tail, It from, It to)
+{
+    for (; from != to; ++from) {
+        *tail = new KVTListNode<T>(*from);
+        tail = &(*tail)->next;
+    }
+}
+
+} // namespace KVT_impl
+
 // A persistent list of T. A value is one counted reference to its first node:
 // copying, assigning, prepending and tails share nodes and copy no element;
 // only `+` copies, and only its left operand. Lists never change once built.
@@ -39,6 +95,13 @@ public:
 // is <.1,2,3.>, and KVTList<KVTList<int>>{a, b} has the two elements a and b.
 // An empty brace and a list of T are never elements, so {x, {}} and {x, tl}
 // prepend, as (x, {}) and (x, tl) do.
+//
+// A list can also be made, explicitly, from the elements of an iterator range
+// or of a standard container, in their order: KVTList<int>(v.begin(), v.end())
+// and KVTList<int>(v). Neither takes the runtime's own values nor anything
+// that converts to T or to the list, so no call that prepends or copies
+// changes its meaning; being explicit, neither joins an overload set that
+// takes a container from braces.
 template <class T>
 class KVTList : public core_list, public KVT_ops::home<KVTList<T>> {
 public:
@@ -63,6 +126,24 @@ public:
     }
     // Takes over the count that `p` carries.
     explicit KVTList(core_ln* p) { first = p; }
+    // The elements from `from` up to `to`, in order, one new node each. If a
+    // node cannot be made, the nodes made so far are released by the list's
+    // destructor.
+    template <class It,
+        std::enable_if_t<KVT_impl::foreign_range<It, T, KVTList, KVT_impl::iterator_of<It, T>>::value,
+            int> = 0>
+    explicit KVTList(It from, It to)
+    {
+        KVT_impl::link_elements<T>(&first, from, to);
+    }
+    // The elements of the container `c`, in its iteration order.
+    template <class C,
+        std::enable_if_t<KVT_impl::foreign_range<C, T, KVTList, KVT_impl::container_of<C, T>>::value,
+            int> = 0>
+    explicit KVTList(const C& c)
+    {
+        KVT_impl::link_elements<T>(&first, c.begin(), c.end());
+    }
 
     // Both assignments take the new first node before they release the old
     // one: `x` may live in an element of this list (reached through an

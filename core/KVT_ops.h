@@ -5,6 +5,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/KVT_list.h"
 #include "core/KVT_names.h"
@@ -22,7 +23,7 @@
 // the argument), so isin(3, longs) and isin('a', chars) convert as a call of
 // a plain function would, and an overloaded function's name selects the
 // overload that takes T. The plain-named additions here (card, reverse,
-// conc, exists, exists1) live in KVT_ops (see core/KVT_names.h); elems, isin
+// conc, exists, exists1, filter, image, subseq, update) live in KVT_ops (see core/KVT_names.h); elems, isin
 // and alls, whose names the runtime declares, stay at global scope.
 
 namespace KVT_impl {
@@ -387,6 +388,206 @@ template <class Pred, class L,
 bool exists(Pred&& pred, const L& l)
 {
     return KVT_impl::some_in(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+
+} // namespace KVT_ops
+
+// The list operators beyond the quantifiers: filter, image, subseq, update
+// and exists1. Each leaves its operand as it was; positions count from 1. The predicates and functions are
+// taken as the quantifiers take them: a plain function pointer on T, or any other callable, used in place,
+// never copied, and applied in list order. The comprehension [f(x) | x in l & p(x)] is image(f, filter(p,
+// l)).
+namespace KVT_impl {
+
+// Whether F is a pointer to a function of one parameter of type T: the type
+// that image's pointer form takes.
+template <class F, class T>
+struct list_function_of : std::false_type {
+};
+template <class R, class T>
+struct list_function_of<R (*)(T), T> : std::true_type {
+};
+
+// The element type of image(f, l) over a list of T: the decayed result of f.
+template <class F, class T>
+using list_image_element = std::decay_t<decltype(std::declval<F&>()(std::declval<const T&>()))>;
+
+// The elements of `l` for which `pred` holds, in order. `pred` is applied to
+// each element once, in list order, before any node is made; then the elements
+// kept before the last one it rejects are copied into new nodes, and the nodes
+// after that one are shared. When it keeps every element the result is `l`.
+template <class Pred, class T>
+KVTList<T> list_kept(Pred& pred, const KVTList<T>& l)
+{
+    std::vector<bool> keep;
+    core_ln* shared = l.first;
+    for (core_ln* p = l.first; p != nullptr; p = p->next) {
+        const T& x = static_cast<const KVTListNode<T>*>(p)->hd;
+        keep.push_back(static_cast<bool>(pred(x)));
+        if (!keep.back()) {
+            shared = p->next;
+        }
+    }
+    KVTList<T> r;
+    core_ln** tail = &r.first;
+    auto k = keep.begin();
+    for (core_ln* p = l.first; p != shared; p = p->next, ++k) {
+        if (*k) {
+            *tail = p->cp();
+            tail = &(*tail)->next;
+        }
+    }
+    core_ln::up(shared);
+    *tail = shared;
+    return r;
+}
+
+// The list of f(x) for the elements x of `l`, in order, one new node each.
+// If f or a node fails, the nodes made so far are released.
+template <class F, class T, class R = list_image_element<F, T>>
+KVTList<R> list_images(F& f, const KVTList<T>& l)
+{
+    KVTList<R> r;
+    core_ln** tail = &r.first;
+    for (const T& x : l) {
+        *tail = new KVTListNode<R>(f(x));
+        tail = &(*tail)->next;
+    }
+    return r;
+}
+
+// The elements at positions i to j that exist (i below 1 counts from 1). When
+// j reaches the end the result shares the nodes from position i; otherwise it
+// copies the elements into new nodes.
+template <class T>
+KVTList<T> list_part(const KVTList<T>& l, int i, int j)
+{
+    core_ln* from = l.first;
+    for (int n = 1; from != nullptr && n < i; ++n) {
+        from = from->next;
+    }
+    const long long count = static_cast<long long>(j) - (i < 1 ? 1 : i) + 1;
+    if (from == nullptr || count <= 0) {
+        return KVTList<T>();
+    }
+    core_ln* end = from;
+    for (long long n = 0; end != nullptr && n < count; ++n) {
+        end = end->next;
+    }
+    if (end == nullptr) {
+        core_ln::up(from);
+        return KVTList<T>(from);
+    }
+    KVTList<T> r;
+    core_ln** tail = &r.first;
+    for (core_ln* p = from; p != end; p = p->next) {
+        *tail = p->cp();
+        tail = &(*tail)->next;
+    }
+    return r;
+}
+
+// `l` with the element at position i replaced by a copy of `x`: new nodes for
+// positions 1 to i, the nodes after i shared. Fatal, in the manner of `[]`,
+// when i is not a position of `l`.
+template <class T>
+KVTList<T> list_updated(const KVTList<T>& l, int i, const T& x)
+{
+    core_ln* at = i >= 1 ? l.first : nullptr;
+    for (int n = 1; at != nullptr && n < i; ++n) {
+        at = at->next;
+    }
+    if (at == nullptr) {
+        KVT_fail("List " + KVT_to_string(l) + " updated at non-index " + KVT_to_string(i));
+    }
+    KVTList<T> r;
+    core_ln** tail = &r.first;
+    for (core_ln* p = l.first; p != at; p = p->next) {
+        *tail = p->cp();
+        tail = &(*tail)->next;
+    }
+    *tail = new KVTListNode<T>(x);
+    core_ln::up(at->next);
+    (*tail)->next = at->next;
+    return r;
+}
+
+// Exactly one distinct value of `l` satisfies `pred`: the first that does is
+// the candidate, its repetitions count as it, and the walk ends at the first
+// satisfying element that differs from it (by `x == candidate`).
+template <class Pred, class T>
+bool list_one_value(Pred& pred, const KVTList<T>& l)
+{
+    const T* candidate = nullptr;
+    for (const T& x : l) {
+        if (pred(x)) {
+            if (candidate == nullptr) {
+                candidate = &x;
+            } else if (!(x == *candidate)) {
+                return false;
+            }
+        }
+    }
+    return candidate != nullptr;
+}
+
+} // namespace KVT_impl
+
+namespace KVT_ops {
+
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+KVT_impl::list_of<L> filter(bool (*pred)(KVT_impl::list_element<L>), const L& l)
+{
+    return KVT_impl::list_kept(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+template <class Pred, class L,
+    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
+        int> = 0>
+KVT_impl::list_of<L> filter(Pred&& pred, const L& l)
+{
+    return KVT_impl::list_kept(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+
+// The pointer form takes the result type from the function. An overloaded
+// name needs it named, KVT_ops::image<long>(twice, l), and then the overload
+// of `twice` that takes the list's T is the one taken.
+template <class R, class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+KVTList<std::decay_t<R>> image(R (*f)(KVT_impl::list_element<L>), const L& l)
+{
+    return KVT_impl::list_images(f, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+template <class F, class L,
+    std::enable_if_t<KVT_impl::is_list<
+                         L> && !KVT_impl::list_function_of<std::decay_t<F>, KVT_impl::list_element<L>>::value,
+        int> = 0>
+KVTList<KVT_impl::list_image_element<F, KVT_impl::list_element<L>>> image(F&& f, const L& l)
+{
+    return KVT_impl::list_images(f, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+KVT_impl::list_of<L> subseq(const L& l, int i, int j)
+{
+    return KVT_impl::list_part(static_cast<const KVT_impl::list_of<L>&>(l), i, j);
+}
+
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+KVT_impl::list_of<L> update(const L& l, int i, const KVT_impl::list_element<L>& x)
+{
+    return KVT_impl::list_updated(static_cast<const KVT_impl::list_of<L>&>(l), i, x);
+}
+
+template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
+bool exists1(bool (*pred)(KVT_impl::list_element<L>), const L& l)
+{
+    return KVT_impl::list_one_value(pred, static_cast<const KVT_impl::list_of<L>&>(l));
+}
+template <class Pred, class L,
+    std::enable_if_t<KVT_impl::is_list<L> && KVT_impl::other_callable<Pred, KVT_impl::list_element<L>>,
+        int> = 0>
+bool exists1(Pred&& pred, const L& l)
+{
+    return KVT_impl::list_one_value(pred, static_cast<const KVT_impl::list_of<L>&>(l));
 }
 
 } // namespace KVT_ops

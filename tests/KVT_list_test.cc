@@ -2,8 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <forward_list>
 #include <functional>
+#include <iterator>
+#include <list>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -345,6 +352,155 @@ TEST_F(ListTest, InequalityCallsTheElementsAsEqualityDoes)
     Counted::reset();
     EXPECT_FALSE(l != copy);
     EXPECT_EQ(Counted::compares, 0);
+}
+
+// A list from an iterator range or a standard container holds its elements
+// in their order, one new node each.
+TEST_F(ListTest, AListFromARangeOrAContainerHoldsItsElementsInOrder)
+{
+    const std::vector<int> v{3, 1, 2};
+    const int plain[] = {4, 5};
+    const std::list<long> longs{7L, 8L};
+    const std::set<int> ordered{3, 1, 2};
+    const std::forward_list<int> forward{9, 8};
+    const std::vector<std::string> words{"a", "b"};
+    const std::string letters("xy");
+    std::istringstream numbers("1 2 3");
+    const KVTList<int> l{6, 5};
+    const KVTSet<int> s{1, 2}; // enumerates 2, 1
+    const struct {
+        std::string got, expected;
+    } cases[] = {
+        {KVT_to_string(KVTList<int>(v)), "<.3,1,2.>"},
+        {KVT_to_string(KVTList<int>(v.begin(), v.end())), "<.3,1,2.>"},
+        {KVT_to_string(KVTList<int>(v.rbegin(), v.rend())), "<.2,1,3.>"},
+        {KVT_to_string(KVTList<int>(std::vector<int>())), "<..>"},
+        {KVT_to_string(KVTList<int>(v.end(), v.end())), "<..>"},
+        {KVT_to_string(KVTList<int>(plain, plain + 2)), "<.4,5.>"},
+        {KVT_to_string(KVTList<long>(longs)), "<.7,8.>"},
+        {KVT_to_string(KVTList<long>(v)), "<.3,1,2.>"},
+        {KVT_to_string(KVTList<int>(ordered)), "<.1,2,3.>"},
+        {KVT_to_string(KVTList<int>(forward)), "<.9,8.>"},
+        {KVT_to_string(KVTList<KVT_string>(words)), "<.\"a\",\"b\".>"},
+        {KVT_to_string(KVTList<KVT_char>(letters)), "<.'x','y'.>"},
+        {KVT_to_string(KVTList<int>(std::istream_iterator<int>(numbers), std::istream_iterator<int>())),
+            "<.1,2,3.>"},
+        {KVT_to_string(KVTList<int>(l.begin(), l.end())), "<.6,5.>"},
+        {KVT_to_string(KVTList<int>(s.begin(), s.end())), "<.2,1.>"},
+        {KVT_to_string(KVTList<int>{v}), "<.3,1,2.>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.expected);
+    }
+    EXPECT_NE(KVTList<int>(l.begin(), l.end()).first, l.first);
+
+    const std::vector<Counted> counted{Counted(1), Counted(2), Counted(3)};
+    Counted::reset();
+    const KVTList<Counted> made(counted);
+    EXPECT_EQ(Counted::copies, 3);
+    EXPECT_EQ(len(made), 3);
+    EXPECT_EQ(made[3].v, 3);
+}
+
+TEST_F(ListTest, AFailedElementReleasesTheNodesMadeSoFar)
+{
+    const std::vector<CopyOnly> v{CopyOnly(1), CopyOnly(2), CopyOnly(3)};
+    const int live = CopyOnly::live;
+    for (int at = 1; at <= 3; ++at) {
+        CopyOnly::reset();
+        CopyOnly::fail_at = at;
+        EXPECT_THROW(KVTList<CopyOnly>(v.begin(), v.end()), std::runtime_error) << at;
+        EXPECT_EQ(CopyOnly::live, live) << at;
+    }
+    CopyOnly::reset();
+}
+
+// A module's overloads, and its types, in a namespace of their own: their
+// names hide no other test's.
+namespace range_calls {
+
+// A module's overloads for a standard container and for a list.
+const char* taken(const std::vector<int>&) { return "vector"; }
+const char* taken(const KVTList<int>&) { return "list"; }
+
+struct Crate : KVTList<int> {
+    using KVTList<int>::KVTList;
+};
+
+// An element made from an integer or from a pointer to one.
+struct Either {
+    int v = 0;
+    bool pointed = false;
+    Either() = default;
+    // cppcheck-suppress noExplicitConstructor
+    Either(int x) : v(x) {} // NOLINT(google-explicit-constructor)
+    // cppcheck-suppress noExplicitConstructor
+    Either(const int* x) : v(*x), pointed(true) {} // NOLINT(google-explicit-constructor)
+    bool operator==(const Either& o) const { return v == o.v && pointed == o.pointed; }
+};
+std::string KVT_to_string(const Either& e) { return (e.pointed ? "@" : "") + KVT_int_to_string(e.v); }
+
+// An element that holds a list of its own type: its copy copies that list,
+// while the element type is still being completed.
+struct Branch {
+    int tag = 0;
+    KVTList<Branch> children;
+    bool operator==(const Branch& o) const { return tag == o.tag && children == o.children; }
+};
+std::string KVT_to_string(const Branch& b) { return KVT_int_to_string(b.tag) + KVT_to_string(b.children); }
+
+} // namespace range_calls
+
+// The constructors from a range or a container take no call that had a
+// meaning before: copies, prepends and brace lists stay as they were, and
+// neither is implicit, so braces passed to an overload set keep their target.
+TEST_F(ListTest, TheRangeConstructorsChangeNoCallThatHadAMeaning)
+{
+    using range_calls::Crate;
+    using range_calls::Either;
+    using range_calls::taken;
+    static_assert(std::is_constructible<KVTList<int>, std::vector<int>>::value);
+    static_assert(std::is_constructible<KVTList<int>, const int*, const int*>::value);
+    static_assert(!std::is_convertible<std::vector<int>, KVTList<int>>::value);
+    // The runtime's own values are no containers here.
+    static_assert(!std::is_constructible<Nested, KVTList<int>>::value);
+    static_assert(!std::is_constructible<KVTList<int>, KVTSet<int>>::value);
+    static_assert(!std::is_constructible<KVTList<KVT_char>, KVT_string>::value);
+    // A text literal is an array, no container.
+    static_assert(!std::is_constructible<KVTList<char>, const char(&)[3]>::value);
+    // What converts to an element is never taken apart: a container, or iterators, of the element type.
+    static_assert(!std::is_constructible<KVTList<std::vector<int>>, std::vector<int>>::value);
+    static_assert(!std::is_constructible<KVTList<const int*>, int*, int*>::value);
+
+    const std::vector<int> v{1, 2};
+    EXPECT_STREQ(taken({v.begin(), v.end()}), "vector");
+    EXPECT_STREQ(taken({v}), "vector");
+    EXPECT_STREQ(taken(KVTList<int>(v)), "list");
+
+    const Crate crate{1, 2};
+    EXPECT_EQ(KVTList<int>(crate).first, crate.first);
+    const KVTList<int> l{3};
+    const Nested tail{KVTList<int>{4}};
+    const Nested prepended(l, tail);
+    EXPECT_EQ(KVT_to_string(prepended), "<.<.3.>,<.4.>.>");
+    EXPECT_EQ(tl_n(prepended, 1).first, tail.first);
+    // A pointer is an iterator, and {} makes a null one; an element that a
+    // pointer and its target both make still takes braces and parentheses
+    // with {} as a prepend.
+    int x = 5;
+    int* p = &x;
+    const KVTList<Either> braced{p, {}};
+    const KVTList<Either> parenthesised(p, {});
+    EXPECT_EQ(KVT_to_string(braced), "<.@5.>");
+    EXPECT_EQ(KVT_to_string(parenthesised), "<.@5.>");
+    EXPECT_EQ(len(KVTList<std::vector<int>>{v}), 1);
+    EXPECT_EQ(len(KVTList<std::vector<int>>{v, v}), 2);
+
+    static_assert(std::is_copy_constructible<range_calls::Branch>::value);
+    const KVTList<range_calls::Branch> tree{range_calls::Branch{1, {range_calls::Branch{2, {}}}}};
+    const range_calls::Branch top = tree[1];
+    EXPECT_EQ(top.children.first, hd(tree).children.first);
+    EXPECT_EQ(KVT_to_string(tree), "<.1<.2<..>.>.>");
 }
 
 } // namespace

@@ -56,6 +56,20 @@ int picked(const Shelf& s) { return choose(s); }
 std::string joined_sets(const KVTSet<KVTSet<int>>& ss) { return KVT_to_string(dunion(ss)); }
 std::string common(const KVTSet<KVTSet<int>>& ss) { return KVT_to_string(dinter(ss)); }
 int subsets(const Shelf& s) { return power(s).count; }
+std::string kept_odd(const KVTList<int>& l)
+{
+    return KVT_to_string(filter([](int x) { return x % 2 != 0; }, l));
+}
+std::string doubled(const KVTList<int>& l)
+{
+    return KVT_to_string(image([](int x) { return 2 * x; }, l));
+}
+std::string middle(const KVTList<int>& l) { return KVT_to_string(subseq(l, 2, len(l) - 1)); }
+std::string first_zero(const KVTList<int>& l) { return KVT_to_string(update(l, 1, 0)); }
+bool one_odd(const KVTList<int>& l)
+{
+    return exists1([](int x) { return x % 2 != 0; }, l);
+}
 
 } // namespace report
 
@@ -87,6 +101,14 @@ T dinter(T x)
     return x;
 }
 int power(int n) { return n * n; }
+int filter = 0;
+bool image = false;
+template <class T>
+T subseq(T x, T, T)
+{
+    return x;
+}
+int update(int n) { return n + 10; }
 
 namespace {
 
@@ -131,6 +153,12 @@ TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
     choose = 1;
     dunion = 2;
     EXPECT_EQ(choose + dunion + dinter(3) + power(2), 10);
+    filter = 2;
+    image = true;
+    EXPECT_EQ(filter, 2);
+    EXPECT_TRUE(image);
+    EXPECT_EQ(subseq(3, 1, 2), 3);
+    EXPECT_EQ(update(1), 11);
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
@@ -158,6 +186,11 @@ TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
     EXPECT_EQ(report::joined_sets(ss), "{1,2,3,4}");
     EXPECT_EQ(report::common(ss), "{3}");
     EXPECT_EQ(report::subsets(shelf), 4);
+    EXPECT_EQ(report::kept_odd(l), "<.1,3.>");
+    EXPECT_EQ(report::doubled(l), "<.2,4,6.>");
+    EXPECT_EQ(report::middle(l), "<.2.>");
+    EXPECT_EQ(report::first_zero(l), "<.0,2,3.>");
+    EXPECT_FALSE(report::one_odd(l));
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
@@ -173,6 +206,11 @@ TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
     const KVTSet<KVTSet<int>> ss{s};
     EXPECT_EQ(KVT_to_string(KVT_ops::dunion(ss)), "{1,2,3}");
     EXPECT_EQ(KVT_to_string(KVT_ops::dinter(ss)), "{3,2,1}");
+    EXPECT_EQ(KVT_to_string(KVT_ops::filter([](int x) { return x > 1; }, l)), "<.2,3.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::image([](int x) { return x > 1; }, l)), "<.false,true,true.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::subseq(l, 3, 3)), "<.3.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::update(l, 3, 0)), "<.1,2,0.>");
+    EXPECT_TRUE(KVT_ops::exists1([](int x) { return x > 2; }, l));
 }
 
 } // namespace

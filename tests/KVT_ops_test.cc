@@ -2,8 +2,12 @@
 // texts, lists and records.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "builders.h"
 #include "core/KVT_typs.h"
 #include "counted.h"
+#include "fatal.h"
 
 namespace {
 
@@ -360,6 +365,357 @@ TEST(KVTOps, AModulesOwnOverloadsWin)
     EXPECT_TRUE(isin(5, KVTList<int>()));
     EXPECT_EQ((KVT_string("a") + KVT_string("b")).KVT_f1, "a");
     EXPECT_EQ(own_calls, 2);
+}
+
+} // namespace
+
+// The list operators: filter, image, subseq, update and exists1.
+namespace {
+
+// Each list-operator test ends with no element alive.
+class ListOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Counted::reset();
+        CopyOnly::reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(Counted::live, 0);
+        EXPECT_EQ(CopyOnly::live, 0);
+    }
+};
+
+// The nodes of `l` from position n on (none past the end).
+template <class T>
+const core_ln* from_position(const KVTList<T>& l, int n)
+{
+    const core_ln* p = l.first;
+    for (int i = 1; p != nullptr && i < n; ++i) {
+        p = p->next;
+    }
+    return p;
+}
+
+// filter applies the predicate once to each element in list order, copies the
+// elements it keeps before its last rejection and shares the nodes after it.
+TEST_F(ListOpsTest, FilterKeepsTheOrderAndSharesTheNodesAfterTheLastRejection)
+{
+    const struct {
+        const char* what;
+        Ints in;
+        bool (*keep)(int);
+        Ints out;
+        int copies;
+        int shared_from; // the position of `in` whose nodes the result shares from; 0 for none
+    } cases[] = {
+        {"odd", {1, 2, 3, 4, 5}, [](int x) { return x % 2 != 0; }, {1, 3, 5}, 2, 5},
+        {"all", {1, 2, 3}, [](int) { return true; }, {1, 2, 3}, 0, 1},
+        {"none", {1, 2, 3}, [](int) { return false; }, {}, 0, 0},
+        {"a suffix", {1, 2, 3, 4}, [](int x) { return x > 2; }, {3, 4}, 0, 3},
+        {"a prefix", {1, 2, 3, 4}, [](int x) { return x < 3; }, {1, 2}, 2, 0},
+        {"all but the last", {1, 2, 3}, [](int x) { return x != 3; }, {1, 2}, 2, 0},
+        {"the empty list", {}, [](int) { return true; }, {}, 0, 0},
+        {"repeats", {2, 1, 2, 2}, [](int x) { return x == 2; }, {2, 2, 2}, 1, 3},
+    };
+    for (const auto& c : cases) {
+        const KVTList<Counted> l = list_of<Counted>(c.in);
+        Ints seen;
+        Counted::reset();
+        const KVTList<Counted> r = filter(
+            [&](const Counted& x) {
+                seen.push_back(x.v);
+                return c.keep(x.v);
+            },
+            l);
+        EXPECT_EQ(in_order(r), c.out) << c.what;
+        EXPECT_EQ(seen, c.in) << c.what;
+        EXPECT_EQ(Counted::copies, c.copies) << c.what;
+        EXPECT_EQ(in_order(l), c.in) << c.what;
+        const int copied
+            = static_cast<int>(c.out.size()) - (c.shared_from == 0 ? 0 : len(l) - c.shared_from + 1);
+        EXPECT_EQ(
+            from_position(r, copied + 1), c.shared_from == 0 ? nullptr : from_position(l, c.shared_from))
+            << c.what;
+    }
+}
+
+bool odd(int x) { return x % 2 != 0; }
+bool odd(long x) { return x % 2 != 0; }
+int twice(int x) { return 2 * x; }
+long twice(long x) { return 2 * x; }
+KVT_string digits(int x) { return KVT_string(std::to_string(x)); }
+
+TEST_F(ListOpsTest, FilterAndImageTakeFunctionPointers)
+{
+    EXPECT_EQ(KVT_to_string(filter(odd, KVTList<int>{1, 2, 3})), "<.1,3.>");
+    EXPECT_EQ(KVT_to_string(filter(&odd, KVTList<long>{1L, 2L, 3L})), "<.1,3.>");
+    static_assert(std::is_same<decltype(image(digits, KVTList<int>{})), KVTList<KVT_string>>::value);
+    EXPECT_EQ(KVT_to_string(image(digits, KVTList<int>{1, 20})), "<.\"1\",\"20\".>");
+    // An overloaded name takes the overload that takes the element type once the result type is named.
+    EXPECT_EQ(KVT_to_string(KVT_ops::image<long>(twice, KVTList<long>{1L, 2L})), "<.2,4.>");
+    EXPECT_EQ(KVT_to_string(KVT_ops::image<int>(twice, KVTList<int>{3})), "<.6.>");
+}
+
+// image applies the function once to each element in list order and holds
+// the decayed results, each in a node of its own.
+TEST_F(ListOpsTest, ImageMapsInOrderIntoNewNodes)
+{
+    const KVTList<Counted> l = list_of<Counted>({1, 2, 3});
+    Ints seen;
+    const auto plus_ten = [&seen](const Counted& x) {
+        seen.push_back(x.v);
+        return Counted(x.v + 10);
+    };
+    const KVTList<Counted> r = image(plus_ten, l);
+    EXPECT_EQ(in_order(r), (Ints{11, 12, 13}));
+    EXPECT_EQ(seen, (Ints{1, 2, 3}));
+    EXPECT_EQ(in_order(image(plus_ten, KVTList<Counted>())), Ints{});
+    EXPECT_EQ(seen.size(), 3U);
+
+    // A function that returns a reference gives a list of copies.
+    const Counted keep(7);
+    const auto seven = [&keep](const Counted&) -> const Counted& { return keep; };
+    static_assert(std::is_same<decltype(image(seven, l)), KVTList<Counted>>::value);
+    const KVTList<Counted> sevens = image(seven, l);
+    EXPECT_EQ(in_order(sevens), (Ints{7, 7, 7}));
+    // Lists of another element type.
+    const auto above_one = [](int x) { return x > 1; };
+    static_assert(std::is_same<decltype(image(above_one, KVTList<int>{})), KVTList<bool>>::value);
+    EXPECT_EQ(KVT_to_string(image(above_one, KVTList<int>{1, 2})), "<.false,true.>");
+    EXPECT_EQ(KVT_to_string(image(
+                  [](int x) {
+                      return KVTList<int>{x, x};
+                  },
+                  KVTList<int>{1, 2})),
+        "<.<.1,1.>,<.2,2.>.>");
+}
+
+// The comprehension [f(x) | x in l & p(x)]: p sees every element, f only those p keeps.
+TEST_F(ListOpsTest, ComprehensionIsTheImageOfTheFilter)
+{
+    const KVTList<int> l{1, 2, 3, 4, 5, 6};
+    Ints mapped;
+    const auto square = [&mapped](int x) {
+        mapped.push_back(x);
+        return x * x;
+    };
+    EXPECT_EQ(KVT_to_string(image(square, filter([](int x) { return x % 3 != 0; }, l))), "<.1,4,16,25.>");
+    EXPECT_EQ(mapped, (Ints{1, 2, 4, 5}));
+}
+
+// A failing predicate, function or copy leaves no element behind and the list as it was.
+TEST_F(ListOpsTest, FailuresReleaseWhatWasMade)
+{
+    const KVTList<Counted> l = list_of<Counted>({1, 2, 3, 4});
+    const int live = Counted::live;
+    const auto throws_at_three = [](const Counted& x) {
+        if (x.v == 3) {
+            throw std::runtime_error("three");
+        }
+        return true;
+    };
+    EXPECT_THROW(filter(throws_at_three, l), std::runtime_error);
+    EXPECT_EQ(Counted::live, live);
+    EXPECT_THROW(image([&](const Counted& x) { return Counted(throws_at_three(x) ? x.v : 0); }, l),
+        std::runtime_error);
+    EXPECT_EQ(Counted::live, live);
+    EXPECT_EQ(in_order(l), (Ints{1, 2, 3, 4}));
+
+    // Copies fail part-way: each node's element is assigned once, and image's
+    // function copies its argument too.
+    const KVTList<CopyOnly> c{CopyOnly(1), CopyOnly(2), CopyOnly(3)};
+    const int copy_live = CopyOnly::live;
+    const struct {
+        const char* what;
+        int fail_at;
+        std::function<void()> run;
+    } cases[] = {
+        {"filter, the second copy", 2, [&] { filter([](const CopyOnly& x) { return x.v != 3; }, c); }},
+        {"image, the second element", 3, [&] { image([](const CopyOnly& x) { return x; }, c); }},
+        {"subseq, the second copy", 2, [&] { subseq(c, 1, 2); }},
+        {"update, the second copy", 2, [&] { update(c, 3, CopyOnly(9)); }},
+        {"update, the new element", 3, [&] { update(c, 3, CopyOnly(9)); }},
+    };
+    for (const auto& k : cases) {
+        CopyOnly::reset();
+        CopyOnly::fail_at = k.fail_at;
+        EXPECT_THROW(k.run(), std::runtime_error) << k.what;
+        EXPECT_EQ(CopyOnly::live, copy_live) << k.what;
+    }
+    CopyOnly::reset();
+    EXPECT_EQ(KVT_to_string(c), "<.$1,$2,$3.>");
+}
+
+// subseq gives the positions i to j that exist; when j reaches the end it shares the nodes from i.
+TEST_F(ListOpsTest, SubseqTakesThePositionsThatExist)
+{
+    const KVTList<Counted> l = list_of<Counted>({1, 2, 3, 4, 5});
+    const struct {
+        int i, j;
+        Ints out;
+        bool shared;
+    } cases[] = {
+        {2, 4, {2, 3, 4}, false},
+        {1, 1, {1}, false},
+        {0, 2, {1, 2}, false},
+        {-5, 1, {1}, false},
+        {INT_MIN, 3, {1, 2, 3}, false},
+        {3, 3, {3}, false},
+        {5, 5, {5}, true},
+        {2, 5, {2, 3, 4, 5}, true},
+        {4, 9, {4, 5}, true},
+        {1, INT_MAX, {1, 2, 3, 4, 5}, true},
+        {INT_MIN, INT_MAX, {1, 2, 3, 4, 5}, true},
+        {4, 2, {}, false},
+        {3, 2, {}, false},
+        {0, 0, {}, false},
+        {INT_MIN, -1, {}, false},
+        {6, 9, {}, false},
+        {INT_MAX, INT_MAX, {}, false},
+    };
+    for (const auto& c : cases) {
+        const std::string at = "subseq(l, " + std::to_string(c.i) + ", " + std::to_string(c.j) + ")";
+        Counted::reset();
+        const KVTList<Counted> r = subseq(l, c.i, c.j);
+        EXPECT_EQ(in_order(r), c.out) << at;
+        EXPECT_EQ(Counted::copies, c.shared ? 0 : static_cast<int>(c.out.size())) << at;
+        if (c.shared) {
+            EXPECT_EQ(r.first, from_position(l, c.i)) << at;
+        }
+    }
+    EXPECT_TRUE(subseq(KVTList<Counted>(), 1, 1).empty());
+    EXPECT_TRUE(subseq(KVTList<Counted>(), INT_MIN, INT_MAX).empty());
+    EXPECT_EQ(in_order(l), (Ints{1, 2, 3, 4, 5}));
+}
+
+// update makes new nodes for positions 1 to i and shares the nodes after i.
+TEST_F(ListOpsTest, UpdateCopiesUpToThePositionAndSharesTheTail)
+{
+    const KVTList<Counted> l = list_of<Counted>({1, 2, 3, 4});
+    const struct {
+        int i;
+        Ints out;
+    } cases[] = {
+        {1, {9, 2, 3, 4}},
+        {2, {1, 9, 3, 4}},
+        {4, {1, 2, 3, 9}},
+    };
+    for (const auto& c : cases) {
+        Counted::reset();
+        const KVTList<Counted> r = update(l, c.i, Counted(9));
+        EXPECT_EQ(in_order(r), c.out) << c.i;
+        EXPECT_EQ(Counted::copies, c.i) << c.i;
+        EXPECT_EQ(from_position(r, c.i + 1), from_position(l, c.i + 1)) << c.i;
+        EXPECT_NE(from_position(r, c.i), from_position(l, c.i)) << c.i;
+    }
+    EXPECT_EQ(in_order(l), (Ints{1, 2, 3, 4}));
+    // The new element may be one of the list's own.
+    EXPECT_EQ(in_order(update(l, 1, *std::next(l.begin(), 3))), (Ints{4, 2, 3, 4}));
+    // The element converts to the list's type, as in a call of a plain function.
+    EXPECT_EQ(KVT_to_string(update(KVTList<long>{1L, 2L}, 2, 7)), "<.1,7.>");
+}
+
+TEST(ListOpsDeathTest, UpdateOutsideThePositionsIsFatal)
+{
+    const KVTList<int> empty;
+    const KVTList<int> three{1, 2, 3};
+    const KVTList<KVT_string> names{KVT_string("a")};
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        const char* out;
+    } cases[] = {
+        {"empty at 1", [&] { (void)update(empty, 1, 0); }, "List <..> updated at non-index 1\n"},
+        {"empty at 0", [&] { (void)update(empty, 0, 0); }, "List <..> updated at non-index 0\n"},
+        {"three at 0", [&] { (void)update(three, 0, 9); }, "List <.1,2,3.> updated at non-index 0\n"},
+        {"three at -1", [&] { (void)update(three, -1, 9); }, "List <.1,2,3.> updated at non-index -1\n"},
+        {"three at 4", [&] { (void)update(three, 4, 9); }, "List <.1,2,3.> updated at non-index 4\n"},
+        {"three at INT_MIN", [&] { (void)update(three, INT_MIN, 9); },
+            "List <.1,2,3.> updated at non-index -2147483648\n"},
+        {"three at INT_MAX", [&] { (void)update(three, INT_MAX, 9); },
+            "List <.1,2,3.> updated at non-index 2147483647\n"},
+        {"texts at 2", [&] { (void)update(names, 2, KVT_string("b")); },
+            "List <.\"a\".> updated at non-index 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FATAL_OUTPUT(c.run(), c.out);
+    }
+}
+
+// exists1 counts distinct values, as exists1t does: repeats of the one
+// satisfying value count once, and the walk ends at the second distinct one.
+TEST_F(ListOpsTest, Exists1CountsDistinctValuesAndStopsAtTheSecond)
+{
+    const struct {
+        const char* what;
+        Ints in;
+        bool (*p)(int);
+        bool result;
+        Ints seen;
+    } cases[] = {
+        {"one value twice", {1, 1}, [](int x) { return x == 1; }, true, {1, 1}},
+        {"one among others", {2, 1, 2}, [](int x) { return x == 1; }, true, {2, 1, 2}},
+        {"none", {2, 3}, [](int x) { return x == 1; }, false, {2, 3}},
+        {"always, one value", {5, 5, 5}, [](int) { return true; }, true, {5, 5, 5}},
+        {"always, two values", {1, 2, 3}, [](int) { return true; }, false, {1, 2}},
+        {"the second after repeats", {4, 4, 6, 4, 8}, [](int x) { return x % 2 == 0; }, false, {4, 4, 6}},
+        {"the empty list", {}, [](int) { return true; }, false, {}},
+    };
+    for (const auto& c : cases) {
+        const KVTList<Counted> l = list_of<Counted>(c.in);
+        Ints seen;
+        Counted::reset();
+        EXPECT_EQ(exists1(
+                      [&](const Counted& x) {
+                          seen.push_back(x.v);
+                          return c.p(x.v);
+                      },
+                      l),
+            c.result)
+            << c.what;
+        EXPECT_EQ(seen, c.seen) << c.what;
+        EXPECT_EQ(Counted::copies, 0) << c.what;
+    }
+    EXPECT_TRUE(exists1(odd, KVTList<int>{2, 3, 3}));
+    EXPECT_FALSE(exists1(&odd, KVTList<long>{1L, 3L}));
+}
+
+// The predicate or function is used in place, never copied.
+TEST_F(ListOpsTest, TheCallableIsUsedInPlace)
+{
+    struct Once {
+        int calls = 0;
+        Once() = default;
+        Once(const Once&) = delete;
+        int operator()(int x)
+        {
+            ++calls;
+            return x % 2;
+        }
+    } f;
+    const KVTList<int> l{1, 2, 3};
+    EXPECT_EQ(KVT_to_string(filter(f, l)), "<.1,3.>");
+    EXPECT_EQ(KVT_to_string(image(f, l)), "<.1,0,1.>");
+    EXPECT_FALSE(exists1(f, l));
+    EXPECT_EQ(f.calls, 9);
+}
+
+// A type derived from a list is served as its base, and the results are of the base type.
+TEST_F(ListOpsTest, DerivedListsTakeTheOperators)
+{
+    struct Crate : KVTList<int> {
+        using KVTList<int>::KVTList;
+    };
+    const Crate c{1, 2, 3};
+    static_assert(std::is_same<decltype(filter(odd, c)), KVTList<int>>::value);
+    EXPECT_EQ(KVT_to_string(filter(odd, c)), "<.1,3.>");
+    EXPECT_EQ(KVT_to_string(image([](int x) { return 2 * x; }, c)), "<.2,4,6.>");
+    EXPECT_EQ(KVT_to_string(subseq(c, 2, 2)), "<.2.>");
+    EXPECT_EQ(KVT_to_string(update(c, 3, 0)), "<.1,2,0.>");
+    EXPECT_TRUE(exists1([](int x) { return x > 2; }, c));
 }
 
 } // namespace

@@ -137,6 +137,34 @@ KVTSet<int> KVT_index_set(int n)
     return s;
 }
 
+// The module's own list operators of the same names: each returns the list
+// as it was, or false.
+KVTList<int> filter(bool (*)(int), const KVTList<int>& l)
+{
+    ++own_calls;
+    return l;
+}
+KVTList<int> image(int (*)(int), const KVTList<int>& l)
+{
+    ++own_calls;
+    return l;
+}
+KVTList<int> subseq(const KVTList<int>& l, int, int)
+{
+    ++own_calls;
+    return l;
+}
+KVTList<int> update(const KVTList<int>& l, int, const int&)
+{
+    ++own_calls;
+    return l;
+}
+bool exists1(bool (*)(int), const KVTList<int>&)
+{
+    ++own_calls;
+    return false;
+}
+
 namespace {
 
 const char* KVT_mk_Part_fun() { return "mk_Part"; }
@@ -264,6 +292,39 @@ TEST_F(OwnOverloadsTest, TheRuntimesOperatorsServeWhereTheModuleHasNone)
     EXPECT_FALSE(Crate{bolt} != Crate{bolt});
     EXPECT_EQ(KVT_to_string(inds(m)), "{2,1}");
     EXPECT_EQ(KVT_to_string(KVT_index_set<>(2)), "{2,1}");
+    EXPECT_EQ(own_calls, 0);
+}
+
+bool positive(int x) { return x > 0; }
+int negated(int x) { return -x; }
+
+// The module's own list operators are chosen for the list type they take;
+// for a callable that is no function pointer, for another element type and
+// for a list type derived from that one, the runtime's serve.
+TEST_F(OwnOverloadsTest, TheModulesOwnListOperatorsAreChosen)
+{
+    const KVTList<int> l{1, -2, 3};
+    EXPECT_EQ(KVT_to_string(filter(positive, l)), "<.1,-2,3.>");
+    EXPECT_EQ(KVT_to_string(image(negated, l)), "<.1,-2,3.>");
+    EXPECT_EQ(KVT_to_string(subseq(l, 2, 2)), "<.1,-2,3.>");
+    EXPECT_EQ(KVT_to_string(update(l, 1, 0)), "<.1,-2,3.>");
+    EXPECT_FALSE(exists1(positive, KVTList<int>{1}));
+    EXPECT_EQ(own_calls, 5);
+
+    own_calls = 0;
+    EXPECT_EQ(KVT_to_string(filter([](int x) { return x > 0; }, l)), "<.1,3.>");
+    EXPECT_EQ(KVT_to_string(image([](int x) { return -x; }, l)), "<.-1,2,-3.>");
+    EXPECT_EQ(KVT_to_string(filter(positive, KVTList<long>{1L, -2L})), "<.1.>");
+    EXPECT_EQ(KVT_to_string(update(KVTList<long>{1L, 2L}, 1, 0)), "<.0,2.>");
+    struct Tally : KVTList<int> {
+        using KVTList<int>::KVTList;
+    };
+    const Tally t{1, -2, 3};
+    EXPECT_EQ(KVT_to_string(filter(positive, t)), "<.1,3.>");
+    EXPECT_EQ(KVT_to_string(image(negated, t)), "<.-1,2,-3.>");
+    EXPECT_EQ(KVT_to_string(subseq(t, 2, 2)), "<.-2.>");
+    EXPECT_EQ(KVT_to_string(update(t, 1, 0)), "<.0,-2,3.>");
+    EXPECT_FALSE(exists1(positive, t));
     EXPECT_EQ(own_calls, 0);
 }
 

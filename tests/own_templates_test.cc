@@ -410,6 +410,54 @@ KVTSet<T>& operator%=(KVTSet<T>& a, const KVTSet<T>&)
     chosen = "%= set";
     return a;
 }
+template <class T>
+KVTList<T> filter(bool (*)(T), const KVTList<T>&)
+{
+    chosen = "filter list";
+    return {};
+}
+template <class P, class T>
+KVTList<T> filter(P&&, const KVTList<T>&)
+{
+    chosen = "filter list callable";
+    return {};
+}
+template <class R, class T>
+KVTList<R> image(R (*)(T), const KVTList<T>&)
+{
+    chosen = "image list";
+    return {};
+}
+template <class F, class T>
+KVTList<T> image(F&&, const KVTList<T>&)
+{
+    chosen = "image list callable";
+    return {};
+}
+template <class T>
+KVTList<T> subseq(const KVTList<T>& l, int, int)
+{
+    chosen = "subseq";
+    return l;
+}
+template <class T>
+KVTList<T> update(const KVTList<T>& l, int, const T&)
+{
+    chosen = "update";
+    return l;
+}
+template <class T>
+bool exists1(bool (*)(T), const KVTList<T>&)
+{
+    chosen = "exists1 list";
+    return false;
+}
+template <class P, class T>
+bool exists1(P&&, const KVTList<T>&)
+{
+    chosen = "exists1 list callable";
+    return false;
+}
 
 // Types derived from the containers and from a record. The module has
 // nothing of its own for Account, Shelf, Stock and Part: the runtime's serve
@@ -569,6 +617,14 @@ TEST(OwnTemplatesTest, TheModulesTemplatesAreChosenForTheContainersThemselves)
         {"KVT_read map", [&] { EXPECT_FALSE(KVT_read(in, p)); }},
         {"KVT_read record", [&] { EXPECT_FALSE(KVT_read(in, r)); }},
         {"KVT_from_string", [&] { EXPECT_FALSE(KVT_from_string("<.1.>", l)); }},
+        {"filter list", [&] { EXPECT_EQ(len(filter(positive, l)), 0); }},
+        {"filter list callable", [&] { EXPECT_EQ(len(filter(above, l)), 0); }},
+        {"image list", [&] { EXPECT_EQ(len(image(positive, l)), 0); }},
+        {"image list callable", [&] { EXPECT_EQ(len(image(above, l)), 0); }},
+        {"subseq", [&] { EXPECT_EQ(len(subseq(l, 2, 2)), 2); }},
+        {"update", [&] { EXPECT_EQ(KVT_to_string(update(l, 9, 0)), "<.1,2.>"); }},
+        {"exists1 list", [&] { EXPECT_FALSE(exists1(positive, m)); }},
+        {"exists1 list callable", [&] { EXPECT_FALSE(exists1(above, m)); }},
     };
     for (const Case& c : cases) {
         chosen.clear();
@@ -715,6 +771,14 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
     EXPECT_EQ(KVT_to_string(override(st, other)), "map 3+>30 2+>25 1+>10");
     EXPECT_EQ(KVT_to_string(restrict_to(st, {1})), "map 1+>10");
     EXPECT_EQ(KVT_to_string(restrict_by(st, {1})), "map 2+>20");
+
+    const auto heavy = [](const Part& x) { return x.KVT_f3 > 10; };
+    const auto name_of = [](const Part& x) { return x.KVT_f2; };
+    EXPECT_EQ(KVT_to_string(filter(heavy, a)), "<.mk_Part(1,\"bolt\",40).>");
+    EXPECT_EQ(KVT_to_string(image(name_of, a)), "<.\"bolt\",\"nut\".>");
+    EXPECT_EQ(KVT_to_string(subseq(a, 2, 2)), "<.mk_Part(2,\"nut\",7).>");
+    EXPECT_EQ(KVT_to_string(update(a, 1, nut)), "<.mk_Part(2,\"nut\",7),mk_Part(2,\"nut\",7).>");
+    EXPECT_TRUE(exists1(heavy, a));
 
     std::istringstream in("<.mk_Part(3,\"washer\",2).> {4,5} [7+>70] mk_Part(2,\"nut\",1) <..>");
     EXPECT_TRUE(KVT_read(in, a));

@@ -1,9 +1,10 @@
 // The lending register module: lending and return, and the holders, sets, counts and fines of a register.
 #include "lending.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string>
-#include <vector>
 
 const char* KVT_mk_Loan_fun() { return "mk_Loan"; }
 const char* KVT_mk_Fine_fun() { return "mk_Fine"; }
@@ -16,16 +17,6 @@ bool is_letter_or_blank(const KVT_char& c)
     return c.KVT_f1 == ' ' || std::isalpha(static_cast<unsigned char>(c.KVT_f1)) != 0;
 }
 KVT_char same(const KVT_char& c) { return c; }
-
-// The list of `front` followed by the nodes of `tail`, shared.
-template <class T>
-KVTList<T> prepend_all(const std::vector<T>& front, KVTList<T> tail)
-{
-    for (auto i = front.rbegin(); i != front.rend(); ++i) {
-        tail = KVTList<T>(*i, tail);
-    }
-    return tail;
-}
 
 } // namespace
 
@@ -46,15 +37,12 @@ Register lend(int book, const KVT_string& borrower, int day, const Register& r)
 
 Register give_back(int book, const Register& r)
 {
-    std::vector<Loan> before;
-    for (const Loan& l : r) {
-        if (l.KVT_f1 == book) {
-            return prepend_all(before, tl_n(r, static_cast<int>(before.size()) + 1));
-        }
-        before.push_back(l);
+    const auto at = std::find_if(r.begin(), r.end(), [book](const Loan& l) { return l.KVT_f1 == book; });
+    if (at == r.end()) {
+        KVT_warn("LENDING: book " + KVT_to_string(book) + " is not out");
+        return r;
     }
-    KVT_warn("LENDING: book " + KVT_to_string(book) + " is not out");
-    return r;
+    return Register(r.begin(), at) + tl_n(r, static_cast<int>(std::distance(r.begin(), at)) + 1);
 }
 
 // The ledger's double quantifier over positions, with the context captured
@@ -92,32 +80,26 @@ Counts loans_per_borrower(const Register& r)
 
 KVTSet<KVT_char> initials(const Register& r)
 {
-    KVTSet<KVT_char> s;
-    for (const Loan& l : r) {
-        s.insert(KVT_chooset(is_capital, l.KVT_f2));
-    }
-    return s;
+    return elems(image([](const Loan& l) { return KVT_chooset(is_capital, l.KVT_f2); }, r));
 }
 
+// [mk_Fine(...) | l in r & late(l) > 0]: the image of the filter.
 KVTList<Fine> fines(const Register& r, int today)
 {
-    std::vector<Fine> owed;
-    for (const Loan& l : r) {
-        const int late = today - l.KVT_f3 - loan_days;
-        if (late > 0) {
-            owed.emplace_back(l.KVT_f1, l.KVT_f2, late, late * fine_per_day, false);
-        }
-    }
-    return prepend_all(owed, KVTList<Fine>());
+    const auto late = [today](const Loan& l) { return today - l.KVT_f3 - loan_days; };
+    return image(
+        [&late](const Loan& l) { return Fine(l.KVT_f1, l.KVT_f2, late(l), late(l) * fine_per_day, false); },
+        filter([&late](const Loan& l) { return late(l) > 0; }, r));
 }
 
 KVTList<Fine> pay(int book, const KVTList<Fine>& f)
 {
-    std::vector<Fine> v(f.begin(), f.end());
-    for (Fine& x : v) {
-        x.KVT_f5 = x.KVT_f5 || x.KVT_f1 == book;
-    }
-    return prepend_all(v, KVTList<Fine>());
+    return image(
+        [book](Fine x) {
+            x.KVT_f5 = x.KVT_f5 || x.KVT_f1 == book;
+            return x;
+        },
+        f);
 }
 
 Balances owed_by(const KVTList<Fine>& f)
