@@ -197,7 +197,8 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
-    // The reader, the restrictions and the domain build chains themselves.
+    // The reader, the restrictions, the domain and the operators that reach
+    // the chain through map_pairs build chains themselves.
     template <class K2, class V2>
     friend bool KVT_impl::read_map(std::istream& s, KVTMap<K2, V2>& v);
     template <class K2, class V2>
@@ -395,9 +396,9 @@ KVT_impl::map_of<M> restrict_by(const M& m, const KVTSet<KVT_impl::map_key<M>>& 
 } // namespace KVT_ops
 
 // The operators that filter, quantify over, merge, invert, compose and
-// restrict maps by their values. Each walks its operands once, and every key
-// or value it looks up is found through the hash index where the key type
-// has a hash, so a call costs expected linear time in its operands' sizes.
+// restrict maps by their values. Each walks its operands once and finds every
+// key or value it looks up through the hash index where that type has a hash,
+// so that a call costs expected linear time in its operands' sizes.
 namespace KVT_impl {
 
 // The chain of a map, for the operators below, which search it and build
