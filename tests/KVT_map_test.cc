@@ -1356,12 +1356,12 @@ TEST_F(MapTest, TheNewOperatorsLookUpThroughTheIndex)
     using Map = KVTMap<HashedCounted, HashedCounted>;
     Map m;
     Map half;
-    KVTSet<HashedCounted> values;
+    KVTSet<HashedCounted> half_values;
     for (int k = 0; k < n; ++k) {
         m.put(HashedCounted(k), HashedCounted(n + k));
         if (k % 2 == 0) {
             half.put(HashedCounted(k), HashedCounted(n + k));
-            values.insert(HashedCounted(n + k));
+            half_values.insert(HashedCounted(n + k));
         }
     }
     // A linear search would make about n * n / 4 compares or more for each.
@@ -1374,8 +1374,8 @@ TEST_F(MapTest, TheNewOperatorsLookUpThroughTheIndex)
         {"munion the other way", [&] { return munion(half, m).size(); }, n},
         {"inverse", [&] { return inverse(m).size(); }, n},
         {"comp", [&] { return comp(inverse(m), m).size(); }, n},
-        {"restrict_rng_to", [&] { return restrict_rng_to(m, values).size(); }, n / 2},
-        {"restrict_rng_by", [&] { return restrict_rng_by(m, values).size(); }, n / 2},
+        {"restrict_rng_to", [&] { return restrict_rng_to(m, half_values).size(); }, n / 2},
+        {"restrict_rng_by", [&] { return restrict_rng_by(m, half_values).size(); }, n / 2},
     };
     for (const auto& c : cases) {
         Counted::reset();

@@ -93,7 +93,11 @@ KVTSet<int> KVT_index_set(int n)
 using ItemMap = KVTMap<int, Item>;
 using ItemPair = std::pair<const int, Item>;
 bool costly(const ItemPair& p) { return p.second.KVT_f3 > 10; }
-bool costly_copy(ItemPair p) { return p.second.KVT_f3 > 10; }
+// By value on purpose: the pointer form that takes the pair by value.
+bool costly_copy(ItemPair p) // NOLINT(performance-unnecessary-value-param)
+{
+    return p.second.KVT_f3 > 10;
+}
 ItemMap filter(bool (*)(const ItemPair&), const ItemMap& m)
 {
     ++own_calls;
