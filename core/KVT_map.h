@@ -77,6 +77,7 @@ template <class K, class V>
 KVTSet<K> domain(const KVTMap<K, V>& m);
 template <class K, class V>
 bool read_map(std::istream& s, KVTMap<K, V>& v);
+struct map_pairs;
 
 } // namespace KVT_impl
 
@@ -196,7 +197,8 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
-    // The reader, the restrictions and the domain build chains themselves.
+    // The reader, the restrictions, the domain and the operators that reach
+    // the chain through map_pairs build chains themselves.
     template <class K2, class V2>
     friend bool KVT_impl::read_map(std::istream& s, KVTMap<K2, V2>& v);
     template <class K2, class V2>
@@ -204,6 +206,7 @@ private:
         const KVTMap<K2, V2>& m, const KVTSet<K2>& s, bool keep_members);
     template <class K2, class V2>
     friend KVTSet<K2> KVT_impl::domain(const KVTMap<K2, V2>& m);
+    friend struct KVT_impl::map_pairs;
 
     class chain : public KVT_impl::keyed_set<node_type, K, KVT_impl::pair_key<K>> {
     public:
@@ -388,6 +391,285 @@ template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_by(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
     return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
+}
+
+} // namespace KVT_ops
+
+// The operators that filter, quantify over, merge, invert, compose and
+// restrict maps by their values. Each walks its operands once and finds every
+// key or value it looks up through the hash index where that type has a hash,
+// so that a call costs expected linear time in its operands' sizes.
+namespace KVT_impl {
+
+// The chain of a map, for the operators below, which search it and build
+// new chains themselves.
+struct map_pairs {
+    template <class K, class V>
+    static auto& of(KVTMap<K, V>& m) noexcept
+    {
+        return m.pairs_;
+    }
+    template <class K, class V>
+    static const auto& of(const KVTMap<K, V>& m) noexcept
+    {
+        return m.pairs_;
+    }
+};
+
+// The pair type that iterating the map type M yields.
+template <class M>
+using map_pair = typename map_of<M>::value_type;
+
+// Whether Pred is a callable other than the two plain function pointers that
+// the quantifiers and filter take over pairs P: by value, as a set's
+// quantifiers take their element, and by const reference, as iteration
+// yields it. A function named directly takes the pointer form alone.
+template <class Pred, class P>
+constexpr bool other_pair_callable = !std::is_same<std::decay_t<Pred>, bool (*)(P)>::value
+    && !std::is_same<std::decay_t<Pred>, bool (*)(const P&)>::value;
+
+// The pairs of `m` that satisfy `pred`, in `m`'s order; `pred` sees each pair
+// once, in enumeration order, and only the kept pairs are copied.
+template <class Pred, class K, class V>
+KVTMap<K, V> kept_pairs(Pred& pred, const KVTMap<K, V>& m)
+{
+    KVTMap<K, V> r;
+    map_pairs::of(r).copy_where(map_pairs::of(m), [&pred](const KVTMapNode<K, V>& n) {
+        return static_cast<bool>(pred(static_cast<const std::pair<const K, V>&>(n.hd)));
+    });
+    return r;
+}
+
+// Whether some pair satisfies `pred`, stopping at the first that does.
+template <class Pred, class K, class V>
+bool some_pair(Pred& pred, const KVTMap<K, V>& m)
+{
+    for (const auto& p : m) { // NOLINT(readability-use-anyofallof)
+        if (pred(p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether exactly one pair satisfies `pred`, stopping at the second that does.
+template <class Pred, class K, class V>
+bool just_one_pair(Pred& pred, const KVTMap<K, V>& m)
+{
+    int found = 0;
+    for (auto i = m.begin(); found <= 1 && i != m.end(); ++i) {
+        if (pred(*i)) {
+            ++found;
+        }
+    }
+    return found == 1;
+}
+
+// `m` with the pairs of `n` put into it in `n`'s order, the keys only `n`
+// has coming first; a key of both keeps `m`'s value, which must equal `n`'s.
+template <class K, class V>
+KVTMap<K, V> merged(const KVTMap<K, V>& m, const KVTMap<K, V>& n)
+{
+    KVTMap<K, V> r(m);
+    auto& pairs = map_pairs::of(r);
+    for (const auto& p : n) {
+        const auto got = pairs.find_or_link(p.first, [&p] { return new KVTMapNode<K, V>(p); });
+        if (!got.second && !(got.first->hd.second == p.second)) {
+            KVT_fail("Map " + KVT_to_string(m) + " merged with map " + KVT_to_string(n) + " at clashing key "
+                + KVT_to_string(p.first));
+        }
+    }
+    return r;
+}
+
+// Each value of `m` mapped to its key, put in `m`'s enumeration order; the
+// values must be distinct.
+template <class K, class V>
+KVTMap<V, K> inverted(const KVTMap<K, V>& m)
+{
+    KVTMap<V, K> r;
+    auto& pairs = map_pairs::of(r);
+    pairs.reserve(m.size());
+    for (const auto& p : m) {
+        const auto got
+            = pairs.find_or_link(p.second, [&p] { return new KVTMapNode<V, K>(p.second, p.first); });
+        if (!got.second) {
+            KVT_fail("Map " + KVT_to_string(m) + " inverted at shared value " + KVT_to_string(p.second));
+        }
+    }
+    return r;
+}
+
+// Each key of `n`, in `n`'s order, mapped to the value `m` gives its value.
+// The keys are those of `n`, distinct already, so each pair is linked behind
+// the last with the hash `n`'s pair keeps.
+template <class K, class X, class V>
+KVTMap<K, V> composed(const KVTMap<X, V>& m, const KVTMap<K, X>& n)
+{
+    KVTMap<K, V> r;
+    const auto& inner = map_pairs::of(n);
+    const auto& outer = map_pairs::of(m);
+    chain_appender out(map_pairs::of(r));
+    for (const core_sn* p = inner.first; p != nullptr; p = p->next) {
+        const std::pair<const K, X>& kx = static_cast<const KVTMapNode<K, X>*>(p)->hd;
+        const KVTMapNode<X, V>* xv = outer.find_node(kx.second);
+        if (xv == nullptr) {
+            KVT_fail("Map " + KVT_to_string(m) + " composed with map " + KVT_to_string(n) + " at non-key "
+                + KVT_to_string(kx.second));
+        }
+        out.append_copy(new KVTMapNode<K, V>(kx.first, xv->hd.second), p, inner);
+    }
+    return r;
+}
+
+// The pairs of `m` whose value's membership in `s` is `keep_members`, in
+// `m`'s order; only those are copied.
+template <class K, class V>
+KVTMap<K, V> restricted_range(const KVTMap<K, V>& m, const KVTSet<V>& s, bool keep_members)
+{
+    KVTMap<K, V> r;
+    if (keep_members && s.count == 0) {
+        return r;
+    }
+    map_pairs::of(r).copy_where(map_pairs::of(m),
+        [&s, keep_members](const KVTMapNode<K, V>& n) { return s.contains(n.hd.second) == keep_members; });
+    return r;
+}
+
+} // namespace KVT_impl
+
+// The predicate forms: `p` is called with each pair as iteration yields it
+// (`std::pair<const K, V>`), in enumeration order, and is a plain function
+// pointer taking the pair by value or by const reference (so an overloaded
+// function's name selects the overload that takes the map's pair), or any
+// other callable, used in place, never copied. The quantifiers stop as soon
+// as the result is known; none of them copies a key or a value.
+namespace KVT_ops {
+
+// The pairs of `m` that satisfy `p`, in `m`'s order.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> filter(bool (*p)(KVT_impl::map_pair<M>), const M& m)
+{
+    return KVT_impl::kept_pairs(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> filter(bool (*p)(const KVT_impl::map_pair<M>&), const M& m)
+{
+    return KVT_impl::kept_pairs(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class Pred, class M,
+    std::enable_if_t<KVT_impl::is_map<M> && KVT_impl::other_pair_callable<Pred, KVT_impl::map_pair<M>>,
+        int> = 0>
+KVT_impl::map_of<M> filter(Pred&& p, const M& m)
+{
+    return KVT_impl::kept_pairs(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
+// Whether some pair satisfies `p`.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool exists(bool (*p)(KVT_impl::map_pair<M>), const M& m)
+{
+    return KVT_impl::some_pair(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool exists(bool (*p)(const KVT_impl::map_pair<M>&), const M& m)
+{
+    return KVT_impl::some_pair(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class Pred, class M,
+    std::enable_if_t<KVT_impl::is_map<M> && KVT_impl::other_pair_callable<Pred, KVT_impl::map_pair<M>>,
+        int> = 0>
+bool exists(Pred&& p, const M& m)
+{
+    return KVT_impl::some_pair(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
+// Whether exactly one pair satisfies `p`.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool exists1(bool (*p)(KVT_impl::map_pair<M>), const M& m)
+{
+    return KVT_impl::just_one_pair(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool exists1(bool (*p)(const KVT_impl::map_pair<M>&), const M& m)
+{
+    return KVT_impl::just_one_pair(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class Pred, class M,
+    std::enable_if_t<KVT_impl::is_map<M> && KVT_impl::other_pair_callable<Pred, KVT_impl::map_pair<M>>,
+        int> = 0>
+bool exists1(Pred&& p, const M& m)
+{
+    return KVT_impl::just_one_pair(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
+} // namespace KVT_ops
+
+// Whether every pair satisfies `p`; at global scope beside the quantifier of
+// sets whose name it shares.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool alls(bool (*p)(KVT_impl::map_pair<M>), const M& m)
+{
+    return KVT_impl::all_in(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool alls(bool (*p)(const KVT_impl::map_pair<M>&), const M& m)
+{
+    return KVT_impl::all_in(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+template <class Pred, class M,
+    std::enable_if_t<KVT_impl::is_map<M> && KVT_impl::other_pair_callable<Pred, KVT_impl::map_pair<M>>,
+        int> = 0>
+bool alls(Pred&& p, const M& m)
+{
+    return KVT_impl::all_in(p, static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
+namespace KVT_ops {
+
+// The pairs of both maps, ordered as override(m, n) orders them; a key of
+// both must have equal values (`==` of V, `m`'s on the left) and keeps `m`'s.
+// A key with two different values is fatal.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> munion(const M& m, const KVT_impl::map_of<M>& n)
+{
+    return KVT_impl::merged(static_cast<const KVT_impl::map_of<M>&>(m), n);
+}
+
+// The map from each value of `m` to its key, as if each were put in `m`'s
+// enumeration order, so that it enumerates in the reverse of that order. Two
+// keys with one value are fatal.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVTMap<KVT_impl::map_value<M>, KVT_impl::map_key<M>> inverse(const M& m)
+{
+    return KVT_impl::inverted(static_cast<const KVT_impl::map_of<M>&>(m));
+}
+
+// The map from each key `k` of `n`, in `n`'s order, to `m[n[k]]`: `m` applied
+// after `n`. A value of `n` outside the domain of `m` is fatal.
+template <class M, class N,
+    std::enable_if_t<
+        KVT_impl::is_map<
+            M> && KVT_impl::is_map<N> && std::is_same<KVT_impl::map_value<N>, KVT_impl::map_key<M>>::value,
+        int> = 0>
+KVTMap<KVT_impl::map_key<N>, KVT_impl::map_value<M>> comp(const M& m, const N& n)
+{
+    return KVT_impl::composed(
+        static_cast<const KVT_impl::map_of<M>&>(m), static_cast<const KVT_impl::map_of<N>&>(n));
+}
+
+// The pairs of `m` whose values are in `s`, in `m`'s order.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> restrict_rng_to(const M& m, const KVTSet<KVT_impl::map_value<M>>& s)
+{
+    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, true);
+}
+
+// The pairs of `m` whose values are not in `s`, in `m`'s order.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+KVT_impl::map_of<M> restrict_rng_by(const M& m, const KVTSet<KVT_impl::map_value<M>>& s)
+{
+    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
 }
 
 } // namespace KVT_ops

@@ -1074,4 +1074,352 @@ TEST_F(MapTest, AnIndexThatCannotBeMadeOnlySlowsTheMapDown)
     EXPECT_EQ(heap::balance(), blocks);
 }
 
+// The operators that filter, quantify over, merge, invert, compose and
+// restrict maps by their values.
+
+using IntPair = std::pair<const int, int>;
+
+// Two overloaded names, so that a call selects the overload that takes the
+// map's pair through the plain function pointer forms: one by const
+// reference, one by value.
+bool big_value(const IntPair& p) { return p.second > 15; }
+bool big_value(const std::pair<const char, KVT_string>& p) { return p.second.KVT_f1[0] == 'b'; }
+bool big_value(int v) { return v > 15; }
+bool odd_key(IntPair p) { return p.first % 2 != 0; }
+bool odd_key(std::pair<const char, int> p) { return p.first % 2 != 0; }
+
+// A predicate that cannot be copied: it holds for the pairs of the keys in
+// `holding`, and notes the keys it is shown, in order.
+struct KeyLog {
+    // Room for the keys of a small map, so that noting them allocates nothing.
+    explicit KeyLog(Ints keys) : holding(std::move(keys)) { seen.reserve(8); }
+    KeyLog(const KeyLog&) = delete;
+    KeyLog& operator=(const KeyLog&) = delete;
+    ~KeyLog() = default;
+    Ints holding;
+    Ints seen;
+    bool operator()(const std::pair<const Counted, Counted>& p)
+    {
+        seen.push_back(p.first.v);
+        return std::find(holding.begin(), holding.end(), p.first.v) != holding.end();
+    }
+};
+
+TEST_F(MapTest, TheNewOperatorsKeepTheirOrderAndLeaveTheirOperands)
+{
+    const IntMap m{{1, 10}, {2, 20}, {3, 30}};
+    const IntMap n{{2, 20}, {4, 40}, {5, 50}};
+    const IntMap shared{{1, 5}, {2, 7}, {3, 5}};
+    const IntMap cycle{{1, 2}, {2, 3}, {3, 1}};
+    const struct {
+        const char* what;
+        std::function<IntMap()> run;
+        const char* form;
+    } cases[] = {
+        {"filter", [&] { return filter([](const IntPair& p) { return p.first != 2; }, m); }, "[3+>30,1+>10]"},
+        {"filter none", [&] { return filter([](const IntPair&) { return false; }, m); }, "[]"},
+        {"filter all", [&] { return filter([](const IntPair&) { return true; }, m); }, "[3+>30,2+>20,1+>10]"},
+        {"filter of empty", [&] { return filter([](const IntPair&) { return true; }, IntMap()); }, "[]"},
+        {"filter by a pointer to a const reference form", [&] { return filter(big_value, m); },
+            "[3+>30,2+>20]"},
+        {"filter by a pointer to a by-value form", [&] { return filter(odd_key, m); }, "[3+>30,1+>10]"},
+        // As override orders it: n's new keys first, in the reverse of n's
+        // order; a shared key with an equal value keeps m's place.
+        {"munion", [&] { return munion(m, n); }, "[4+>40,5+>50,3+>30,2+>20,1+>10]"},
+        {"munion the other way", [&] { return munion(n, m); }, "[1+>10,3+>30,5+>50,4+>40,2+>20]"},
+        {"munion with empty", [&] { return munion(m, IntMap()); }, "[3+>30,2+>20,1+>10]"},
+        {"munion of empty", [&] { return munion(IntMap(), n); }, "[2+>20,4+>40,5+>50]"},
+        {"munion with itself", [&] { return munion(m, m); }, "[3+>30,2+>20,1+>10]"},
+        // Each value put in turn in m's order: the reverse of that order.
+        {"inverse", [&] { return inverse(m); }, "[10+>1,20+>2,30+>3]"},
+        {"inverse of empty", [&] { return inverse(IntMap()); }, "[]"},
+        {"inverse twice", [&] { return inverse(inverse(m)); }, "[3+>30,2+>20,1+>10]"},
+        // n's keys in n's order, each to m's value of n's value.
+        {"comp",
+            [&] {
+                return comp(m, IntMap{{7, 1}, {8, 3}, {9, 1}});
+            },
+            "[9+>10,8+>30,7+>10]"},
+        {"comp after empty", [&] { return comp(m, IntMap()); }, "[]"},
+        {"comp with itself", [&] { return comp(cycle, cycle); }, "[3+>2,2+>1,1+>3]"},
+        {"comp with the inverse", [&] { return comp(inverse(m), m); }, "[3+>3,2+>2,1+>1]"},
+        {"restrict_rng_to",
+            [&] {
+                return restrict_rng_to(m, KVTSet<int>{10, 30, 99});
+            },
+            "[3+>30,1+>10]"},
+        {"restrict_rng_to a shared value", [&] { return restrict_rng_to(shared, KVTSet<int>{5}); },
+            "[3+>5,1+>5]"},
+        {"restrict_rng_to empty", [&] { return restrict_rng_to(m, KVTSet<int>()); }, "[]"},
+        {"restrict_rng_to keys",
+            [&] {
+                return restrict_rng_to(m, KVTSet<int>{1, 2, 3});
+            },
+            "[]"},
+        {"restrict_rng_by", [&] { return restrict_rng_by(m, KVTSet<int>{20}); }, "[3+>30,1+>10]"},
+        {"restrict_rng_by a shared value", [&] { return restrict_rng_by(shared, KVTSet<int>{5}); }, "[2+>7]"},
+        {"restrict_rng_by empty", [&] { return restrict_rng_by(m, KVTSet<int>()); }, "[3+>30,2+>20,1+>10]"},
+        {"restrict_rng_by all", [&] { return restrict_rng_by(m, rng(m)); }, "[]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(form(c.run()), c.form) << c.what;
+        EXPECT_EQ(form(m), "[3+>30,2+>20,1+>10]") << c.what;
+        EXPECT_EQ(form(n), "[5+>50,4+>40,2+>20]") << c.what;
+    }
+    // The domain of a merge enumerates as the union of the domains; the
+    // domain of an inverse is the range.
+    EXPECT_EQ(values<int>(dom(munion(m, n))), values<int>(dom(m) + dom(n)));
+    EXPECT_TRUE(dom(inverse(m)) == rng(m));
+}
+
+TEST_F(MapTest, TheNewOperatorsTakeTheirOperandsAsTheyAre)
+{
+    // Composition joins maps of three types; each result has the types it names.
+    const KVTMap<char, KVT_string> names{{'a', text("ant")}, {'b', text("bee")}};
+    const KVTMap<int, char> codes{{1, 'a'}, {2, 'b'}, {3, 'a'}};
+    const auto named = comp(names, codes);
+    static_assert(std::is_same<decltype(named), const KVTMap<int, KVT_string>>::value);
+    EXPECT_EQ(form(named), "[3+>\"ant\",2+>\"bee\",1+>\"ant\"]");
+    static_assert(std::is_same<decltype(inverse(codes)), KVTMap<char, int>>::value);
+    EXPECT_EQ(form(inverse(restrict_by(codes, KVTSet<int>{3}))), "['a'+>1,'b'+>2]");
+    EXPECT_EQ(form(filter(big_value, names)), "['b'+>\"bee\"]");
+    EXPECT_TRUE(alls(odd_key, KVTMap<char, int>{{'a', 0}, {'c', 0}}));
+    EXPECT_EQ(form(restrict_rng_to(names, KVTSet<KVT_string>{text("bee")})), "['b'+>\"bee\"]");
+
+    // Assigning a result to an operand.
+    IntMap m{{1, 2}, {2, 3}, {3, 1}};
+    m = munion(m, m);
+    m = comp(m, m);
+    EXPECT_EQ(form(m), "[3+>2,2+>1,1+>3]");
+    m = inverse(m);
+    EXPECT_EQ(form(m), "[3+>1,1+>2,2+>3]");
+    m = filter([](const IntPair& p) { return p.first > 1; }, m);
+    m = restrict_rng_by(m, KVTSet<int>{m.begin()->second});
+    EXPECT_EQ(form(m), "[2+>3]");
+}
+
+template <class M, class N, class = void>
+struct composable : std::false_type {
+};
+template <class M, class N>
+struct composable<M, N, std::void_t<decltype(comp(std::declval<const M&>(), std::declval<const N&>()))>>
+    : std::true_type {
+};
+static_assert(composable<KVTMap<char, int>, KVTMap<int, char>>::value);
+static_assert(!composable<KVTMap<char, int>, KVTMap<int, int>>::value, "n's values are not m's keys");
+static_assert(!composable<KVTMap<char, int>, KVTSet<char>>::value);
+
+TEST_F(MapTest, TheQuantifiersVisitThePairsInOrderAndStopWhenTheyKnow)
+{
+    const CountedMap m = counted_map({1, 2, 3, 4});
+    const struct {
+        const char* what;
+        std::function<bool(KeyLog&)> run;
+        Ints holding;
+        bool result;
+        Ints seen;
+    } cases[] = {
+        {"alls, all hold", [&](KeyLog& p) { return alls(p, m); }, {1, 2, 3, 4}, true, {4, 3, 2, 1}},
+        {"alls, the second fails", [&](KeyLog& p) { return alls(p, m); }, {4, 2, 1}, false, {4, 3}},
+        {"alls of empty", [](KeyLog& p) { return alls(p, CountedMap()); }, {}, true, {}},
+        {"exists, the first holds", [&](KeyLog& p) { return exists(p, m); }, {4, 1}, true, {4}},
+        {"exists, the third holds", [&](KeyLog& p) { return exists(p, m); }, {2}, true, {4, 3, 2}},
+        {"exists, none holds", [&](KeyLog& p) { return exists(p, m); }, {}, false, {4, 3, 2, 1}},
+        {"exists of empty", [](KeyLog& p) { return exists(p, CountedMap()); }, {1}, false, {}},
+        {"exists1, the last alone", [&](KeyLog& p) { return exists1(p, m); }, {1}, true, {4, 3, 2, 1}},
+        {"exists1, the first alone", [&](KeyLog& p) { return exists1(p, m); }, {4}, true, {4, 3, 2, 1}},
+        {"exists1, two hold", [&](KeyLog& p) { return exists1(p, m); }, {3, 1}, false, {4, 3, 2, 1}},
+        {"exists1, the first two hold", [&](KeyLog& p) { return exists1(p, m); }, {4, 3}, false, {4, 3}},
+        {"exists1, none holds", [&](KeyLog& p) { return exists1(p, m); }, {}, false, {4, 3, 2, 1}},
+        {"exists1 of empty", [](KeyLog& p) { return exists1(p, CountedMap()); }, {1}, false, {}},
+    };
+    for (const auto& c : cases) {
+        KeyLog p(c.holding);
+        Counted::reset();
+        const long allocations = heap::allocations;
+        EXPECT_EQ(c.run(p), c.result) << c.what;
+        EXPECT_EQ(p.seen, c.seen) << c.what;
+        // The pairs are seen in place: no key set is made, no pair copied.
+        EXPECT_EQ(Counted::copies, 0) << c.what;
+        EXPECT_EQ(heap::allocations, allocations) << c.what;
+    }
+    // The plain function forms, and an overloaded name.
+    const IntMap ints{{1, 10}, {2, 20}, {3, 30}};
+    EXPECT_FALSE(alls(big_value, ints));
+    EXPECT_TRUE(alls(odd_key, IntMap{{1, 0}, {3, 0}}));
+    EXPECT_TRUE(exists(big_value, ints));
+    EXPECT_FALSE(exists(odd_key, IntMap{{2, 0}}));
+    EXPECT_FALSE(exists1(big_value, ints));
+    EXPECT_TRUE(exists1(odd_key, IntMap{{1, 0}, {2, 0}}));
+    bool (*const by_reference)(const IntPair&) = big_value;
+    bool (*const by_value)(IntPair) = odd_key;
+    EXPECT_TRUE(exists1(by_reference, IntMap{{1, 16}, {2, 15}}));
+    EXPECT_TRUE(alls(by_value, IntMap{{1, 0}}));
+    // The same name serves a set through its element's overload.
+    EXPECT_TRUE(exists(big_value, KVTSet<int>{20}));
+}
+
+TEST_F(MapTest, FilterCopiesOnlyTheKeptPairsAndCallsThePredicateOnce)
+{
+    const CountedMap m = counted_map({1, 2, 3, 4, 5});
+    const KVTSet<Counted> twenty{Counted(20)};
+    KeyLog p({3, 2, 1});
+    Counted::reset();
+    const CountedMap kept = filter(p, m);
+    EXPECT_EQ(p.seen, (Ints{5, 4, 3, 2, 1}));
+    EXPECT_EQ(Counted::copies, 6);
+    EXPECT_EQ(form(kept), "[#3+>#30,#2+>#20,#1+>#10]");
+    Counted::reset();
+    EXPECT_EQ(form(restrict_rng_to(m, twenty)), "[#2+>#20]");
+    EXPECT_EQ(form(restrict_rng_by(m, twenty)), "[#5+>#50,#4+>#40,#3+>#30,#1+>#10]");
+    EXPECT_EQ(Counted::copies, 2 + 8);
+    EXPECT_EQ(Counted::live, 10 + 6 + 1);
+}
+
+TEST(MapDeathTest, AClashAShareOrAMissingKeyIsFatal)
+{
+    const IntMap m{{1, 10}, {2, 20}};
+    EXPECT_FATAL_OUTPUT(static_cast<void>(munion(m, IntMap{{2, 21}})),
+        "Map [2+>20,1+>10] merged with map [2+>21] at clashing key 2\n");
+    // The first clash in n's order is named.
+    EXPECT_FATAL_OUTPUT(static_cast<void>(munion(m, IntMap{{2, 21}, {3, 30}, {1, 11}})),
+        "Map [2+>20,1+>10] merged with map [1+>11,3+>30,2+>21] at clashing key 1\n");
+    EXPECT_FATAL_OUTPUT(static_cast<void>(inverse(IntMap{{1, 5}, {2, 7}, {3, 5}})),
+        "Map [3+>5,2+>7,1+>5] inverted at shared value 5\n");
+    EXPECT_FATAL_OUTPUT(static_cast<void>(comp(IntMap{{1, 10}}, IntMap{{7, 1}, {8, 2}, {9, 3}})),
+        "Map [1+>10] composed with map [9+>3,8+>2,7+>1] at non-key 3\n");
+    EXPECT_FATAL_OUTPUT(
+        static_cast<void>(comp(IntMap(), IntMap{{7, 1}})), "Map [] composed with map [7+>1] at non-key 1\n");
+    const KVTMap<KVT_string, int> counts{{text("x"), 1}};
+    const KVTMap<int, KVT_string> words{{1, text("x")}, {2, text("y")}, {3, text("x")}};
+    EXPECT_FATAL_OUTPUT(static_cast<void>(comp(counts, words)),
+        "Map [\"x\"+>1] composed with map [3+>\"x\",2+>\"y\",1+>\"x\"] at non-key \"y\"\n");
+    EXPECT_FATAL_OUTPUT(static_cast<void>(inverse(words)),
+        "Map [3+>\"x\",2+>\"y\",1+>\"x\"] inverted at shared value \"x\"\n");
+    EXPECT_FATAL_OUTPUT(static_cast<void>(munion(counts, KVTMap<KVT_string, int>{{text("x"), 2}})),
+        "Map [\"x\"+>1] merged with map [\"x\"+>2] at clashing key \"x\"\n");
+
+    // Large maps, looked up through the index, say the same.
+    IntMap large;
+    for (int k = 0; k < 40; ++k) {
+        large.put(k, k < 39 ? 100 + k : 100);
+    }
+    const std::string f = KVT_to_string(large);
+    EXPECT_FATAL_OUTPUT(static_cast<void>(inverse(large)), "Map " + f + " inverted at shared value 100\n");
+    IntMap other = large;
+    other.put(20, 0);
+    EXPECT_FATAL_OUTPUT(static_cast<void>(munion(large, other)),
+        "Map " + f + " merged with map " + KVT_to_string(other) + " at clashing key 20\n");
+    EXPECT_FATAL_OUTPUT(
+        static_cast<void>(comp(large, large)), "Map " + f + " composed with map " + f + " at non-key 100\n");
+}
+
+// The operators give the same results on maps of keys with a hash (indexed
+// once large), with one hash for all, and without (searched linearly).
+template <class Key>
+std::vector<std::string> new_operator_forms()
+{
+    using Map = KVTMap<Key, Key>;
+    Map m;
+    Map n;
+    KVTSet<Key> some;
+    for (int k = 0; k < 60; ++k) {
+        m.put(Key(k), Key(100 + k));
+        n.put(Key(k + 30), Key(k < 30 ? 130 + k : 200 + k));
+        if (k % 3 == 0) {
+            some.insert(Key(100 + k));
+        }
+    }
+    const auto even_key = [](const std::pair<const Key, Key>& p) { return p.first.v % 2 == 0; };
+    const auto only
+        = [](int k) { return [k](const std::pair<const Key, Key>& p) { return p.first.v == k; }; };
+    return {KVT_to_string(filter(even_key, m)), KVT_to_string(munion(m, n)), KVT_to_string(munion(n, m)),
+        KVT_to_string(inverse(m)), KVT_to_string(comp(inverse(m), m)), KVT_to_string(comp(m, inverse(m))),
+        KVT_to_string(restrict_rng_to(m, some)), KVT_to_string(restrict_rng_by(m, some)),
+        std::to_string(exists1(only(7), m)) + std::to_string(exists1(even_key, m))
+            + std::to_string(exists(only(61), m)) + std::to_string(alls(even_key, filter(even_key, n)))};
+}
+
+TEST_F(MapTest, TheNewOperatorsOnIndexedMapsBehaveAsOnLinearOnes)
+{
+    const std::vector<std::string> linear = new_operator_forms<Counted>();
+    EXPECT_EQ(new_operator_forms<HashedCounted>(), linear);
+    EXPECT_EQ(new_operator_forms<Collide>(), linear);
+    ASSERT_EQ(linear.size(), 9U);
+    EXPECT_EQ(linear[8], "1001");
+    EXPECT_EQ(linear[4].substr(0, 19), "[#59+>#59,#58+>#58,");
+}
+
+TEST_F(MapTest, TheNewOperatorsLookUpThroughTheIndex)
+{
+    constexpr int n = 1000;
+    using Map = KVTMap<HashedCounted, HashedCounted>;
+    Map m;
+    Map half;
+    KVTSet<HashedCounted> half_values;
+    for (int k = 0; k < n; ++k) {
+        m.put(HashedCounted(k), HashedCounted(n + k));
+        if (k % 2 == 0) {
+            half.put(HashedCounted(k), HashedCounted(n + k));
+            half_values.insert(HashedCounted(n + k));
+        }
+    }
+    // A linear search would make about n * n / 4 compares or more for each.
+    const struct {
+        const char* what;
+        std::function<std::size_t()> run;
+        std::size_t size;
+    } cases[] = {
+        {"munion", [&] { return munion(m, half).size(); }, n},
+        {"munion the other way", [&] { return munion(half, m).size(); }, n},
+        {"inverse", [&] { return inverse(m).size(); }, n},
+        {"comp", [&] { return comp(inverse(m), m).size(); }, n},
+        {"restrict_rng_to", [&] { return restrict_rng_to(m, half_values).size(); }, n / 2},
+        {"restrict_rng_by", [&] { return restrict_rng_by(m, half_values).size(); }, n / 2},
+    };
+    for (const auto& c : cases) {
+        Counted::reset();
+        EXPECT_EQ(c.run(), c.size) << c.what;
+        EXPECT_LT(Counted::compares, 4 * n) << c.what;
+    }
+}
+
+TEST_F(MapTest, TheNewOperatorsFailWithoutTraceWhenAnAllocationFails)
+{
+    const long blocks = heap::balance();
+    {
+        const CountedMap m = counted_map({1, 2, 3});
+        const CountedMap n = counted_map({2, 4, 5});
+        const CountedMap back = inverse(m);
+        const KVTSet<Counted> some{Counted(10), Counted(30)};
+        CountedMap r;
+        const auto unchanged = [&] {
+            EXPECT_EQ(KVT_to_string(m), "[#3+>#30,#2+>#20,#1+>#10]");
+            EXPECT_EQ(KVT_to_string(n), "[#5+>#50,#4+>#40,#2+>#20]");
+            EXPECT_TRUE(r.empty());
+        };
+        const auto below_25 = [](const std::pair<const Counted, Counted>& p) { return p.second.v < 25; };
+        const struct {
+            const char* what;
+            std::function<void()> op;
+            int faults;
+            const char* result;
+        } cases[] = {
+            // Each copies only the pairs of its result.
+            {"filter", [&] { r = filter(below_25, m); }, 2, "[#2+>#20,#1+>#10]"},
+            {"munion", [&] { r = munion(m, n); }, 5, "[#4+>#40,#5+>#50,#3+>#30,#2+>#20,#1+>#10]"},
+            {"inverse", [&] { r = inverse(m); }, 3, "[#10+>#1,#20+>#2,#30+>#3]"},
+            {"comp", [&] { r = comp(back, m); }, 3, "[#3+>#3,#2+>#2,#1+>#1]"},
+            {"restrict_rng_to", [&] { r = restrict_rng_to(m, some); }, 2, "[#3+>#30,#1+>#10]"},
+            {"restrict_rng_by", [&] { r = restrict_rng_by(m, some); }, 1, "[#2+>#20]"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(fail_each_in_turn(c.op, unchanged), c.faults) << c.what;
+            EXPECT_EQ(KVT_to_string(r), c.result) << c.what;
+            r.clear();
+        }
+    }
+    EXPECT_EQ(heap::balance(), blocks);
+}
+
 } // namespace

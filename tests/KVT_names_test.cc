@@ -3,6 +3,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
@@ -73,6 +74,53 @@ bool one_odd(const KVTList<int>& l)
 
 } // namespace report
 
+// The operators of maps, called before the module's globals as well.
+namespace report_maps {
+
+using Pair = std::pair<const int, KVT_string>;
+
+std::string even(const Stock& m)
+{
+    return KVT_to_string(filter([](const Pair& p) { return p.first % 2 == 0; }, m));
+}
+bool all_named(const Stock& m)
+{
+    return alls([](const Pair& p) { return !p.second.KVT_f1.empty(); }, m);
+}
+bool some_b(const Stock& m)
+{
+    return exists([](const Pair& p) { return p.second.KVT_f1 == "b"; }, m);
+}
+bool one_odd(const Stock& m)
+{
+    return exists1([](const Pair& p) { return p.first % 2 != 0; }, m);
+}
+std::string merged(const Stock& m, const KVTMap<int, KVT_string>& n) { return KVT_to_string(munion(m, n)); }
+std::string inverted(const Stock& m) { return KVT_to_string(inverse(m)); }
+std::string composed(const Stock& m, const KVTMap<int, int>& n) { return KVT_to_string(comp(m, n)); }
+std::string valued(const Stock& m, const KVTSet<KVT_string>& s)
+{
+    return KVT_to_string(restrict_rng_to(m, s));
+}
+std::string unvalued(const Stock& m, const KVTSet<KVT_string>& s)
+{
+    return KVT_to_string(restrict_rng_by(m, s));
+}
+
+} // namespace report_maps
+
+// The module's globals spelled like the operators of maps.
+int munion = 0;
+int inverse = 0;
+template <class T>
+T comp(T x, T)
+{
+    return x;
+}
+std::string filter(const std::string& s) { return s + s; }
+int restrict_rng_to(int n) { return n + 2; }
+int restrict_rng_by(int n) { return n - 2; }
+
 // A module's own globals spelled like the runtime's additions: variables, a
 // function template over any type and plain functions, at global scope.
 int card = 0;
@@ -101,7 +149,6 @@ T dinter(T x)
     return x;
 }
 int power(int n) { return n * n; }
-int filter = 0;
 bool image = false;
 template <class T>
 T subseq(T x, T, T)
@@ -153,9 +200,7 @@ TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
     choose = 1;
     dunion = 2;
     EXPECT_EQ(choose + dunion + dinter(3) + power(2), 10);
-    filter = 2;
     image = true;
-    EXPECT_EQ(filter, 2);
     EXPECT_TRUE(image);
     EXPECT_EQ(subseq(3, 1, 2), 3);
     EXPECT_EQ(update(1), 11);
@@ -211,6 +256,39 @@ TEST_F(KVTNamesTest, TheRuntimesAreCalledByTheirNamespaceBesideTheGlobals)
     EXPECT_EQ(KVT_to_string(KVT_ops::subseq(l, 3, 3)), "<.3.>");
     EXPECT_EQ(KVT_to_string(KVT_ops::update(l, 3, 0)), "<.1,2,0.>");
     EXPECT_TRUE(KVT_ops::exists1([](int x) { return x > 2; }, l));
+}
+
+TEST_F(KVTNamesTest, TheMapOperatorsAreFoundBesideTheModulesGlobals)
+{
+    munion = 1;
+    inverse = 2;
+    EXPECT_EQ(munion + inverse, 3);
+    EXPECT_EQ(comp(4, 5), 4);
+    EXPECT_EQ(filter("ab"), "abab");
+    EXPECT_EQ(restrict_rng_to(1) + restrict_rng_by(1), 2);
+
+    KVTMap<int, KVT_string> other;
+    other.put(3, KVT_string("c"));
+    const KVTMap<int, int> pick{{7, 2}};
+    const KVTSet<KVT_string> b{KVT_string("b")};
+    EXPECT_EQ(report_maps::even(stock), "[2+>\"b\"]");
+    EXPECT_TRUE(report_maps::all_named(stock));
+    EXPECT_TRUE(report_maps::some_b(stock));
+    EXPECT_TRUE(report_maps::one_odd(stock));
+    EXPECT_EQ(report_maps::merged(stock, other), "[3+>\"c\",2+>\"b\",1+>\"a\"]");
+    EXPECT_EQ(report_maps::inverted(stock), "[\"a\"+>1,\"b\"+>2]");
+    EXPECT_EQ(report_maps::composed(stock, pick), "[7+>\"b\"]");
+    EXPECT_EQ(report_maps::valued(stock, b), "[2+>\"b\"]");
+    EXPECT_EQ(report_maps::unvalued(stock, b), "[1+>\"a\"]");
+
+    // Called by their namespace, and found through the arguments' types
+    // where the module's global is a template of another shape.
+    EXPECT_EQ(KVT_ops::munion(stock, other).size(), 3U);
+    EXPECT_EQ(KVT_ops::inverse(stock).size(), 2U);
+    EXPECT_EQ(KVT_to_string(comp(stock, pick)), "[7+>\"b\"]");
+    EXPECT_EQ(KVT_ops::restrict_rng_by(stock, b).size(), 1U);
+    EXPECT_TRUE(
+        KVT_ops::exists1([](const std::pair<const int, KVT_string>& p) { return p.first == 1; }, stock));
 }
 
 } // namespace

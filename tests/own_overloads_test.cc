@@ -4,8 +4,10 @@
 
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/KVT_list.h"
+#include "core/KVT_map.h"
 #include "core/KVT_ops.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
@@ -163,6 +165,61 @@ bool exists1(bool (*)(int), const KVTList<int>&)
 {
     ++own_calls;
     return false;
+}
+// The module's own operators of maps of items, each answering with its first
+// operand or an empty map, and the predicates they are called with.
+using ItemMap = KVTMap<int, Item>;
+using ItemPair = std::pair<const int, Item>;
+bool costly(const ItemPair& p) { return p.second.KVT_f3 > 10; }
+// By value on purpose: the pointer form that takes the pair by value.
+bool costly_copy(ItemPair p) // NOLINT(performance-unnecessary-value-param)
+{
+    return p.second.KVT_f3 > 10;
+}
+ItemMap filter(bool (*)(const ItemPair&), const ItemMap& m)
+{
+    ++own_calls;
+    return m;
+}
+bool alls(bool (*)(ItemPair), const ItemMap&)
+{
+    ++own_calls;
+    return false;
+}
+bool exists(bool (*)(const ItemPair&), const ItemMap&)
+{
+    ++own_calls;
+    return false;
+}
+bool exists1(bool (*)(ItemPair), const ItemMap&)
+{
+    ++own_calls;
+    return false;
+}
+ItemMap munion(const ItemMap& m, const ItemMap&)
+{
+    ++own_calls;
+    return m;
+}
+KVTMap<Item, int> inverse(const ItemMap&)
+{
+    ++own_calls;
+    return {};
+}
+ItemMap comp(const ItemMap&, const KVTMap<int, int>&)
+{
+    ++own_calls;
+    return {};
+}
+ItemMap restrict_rng_to(const ItemMap& m, const KVTSet<Item>&)
+{
+    ++own_calls;
+    return m;
+}
+ItemMap restrict_rng_by(const ItemMap& m, const KVTSet<Item>&)
+{
+    ++own_calls;
+    return m;
 }
 
 namespace {
@@ -325,6 +382,41 @@ TEST_F(OwnOverloadsTest, TheModulesOwnListOperatorsAreChosen)
     EXPECT_EQ(KVT_to_string(subseq(t, 2, 2)), "<.-2.>");
     EXPECT_EQ(KVT_to_string(update(t, 1, 0)), "<.0,-2,3.>");
     EXPECT_FALSE(exists1(positive, t));
+    EXPECT_EQ(own_calls, 0);
+}
+
+TEST_F(OwnOverloadsTest, TheModulesOwnMapOperatorsAreChosenAndTheRuntimesServeOtherMaps)
+{
+    const Item bolt(1, std::string("bolt"), 40);
+    const Item nut(2, std::string("nut"), 7);
+    ItemMap m;
+    m.put(1, bolt);
+    m.put(2, nut);
+    const KVTMap<int, int> pick{{5, 1}};
+    const KVTSet<Item> bolts{bolt};
+
+    EXPECT_EQ(filter(costly, m).size(), 2U);
+    EXPECT_FALSE(alls(costly_copy, m));
+    EXPECT_FALSE(exists(costly, m));
+    EXPECT_FALSE(exists1(costly_copy, m));
+    EXPECT_EQ(munion(m, ItemMap()).size(), 2U);
+    EXPECT_TRUE(inverse(m).empty());
+    EXPECT_TRUE(comp(m, pick).empty());
+    EXPECT_EQ(restrict_rng_to(m, KVTSet<Item>()).size(), 2U);
+    EXPECT_EQ(restrict_rng_by(m, bolts).size(), 2U);
+    EXPECT_EQ(own_calls, 9);
+
+    // The predicate forms the module has none for, and maps of other types,
+    // take the runtime's.
+    own_calls = 0;
+    EXPECT_EQ(filter(costly_copy, m).size(), 1U);
+    EXPECT_TRUE(alls([](const ItemPair& p) { return p.first > 0; }, m));
+    EXPECT_TRUE(exists(costly_copy, m));
+    EXPECT_TRUE(exists1(costly, m));
+    const KVTMap<int, int> ints{{1, 5}, {2, 1}};
+    EXPECT_EQ(KVT_to_string(munion(ints, pick)), "[5+>1,2+>1,1+>5]");
+    EXPECT_EQ(KVT_to_string(comp(ints, pick)), "[5+>5]");
+    EXPECT_EQ(KVT_to_string(restrict_rng_by(ints, {5})), "[2+>1]");
     EXPECT_EQ(own_calls, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
@@ -309,6 +310,87 @@ template <class K, class V>
 KVTMap<K, V> restrict_by(const KVTMap<K, V>& m, const KVTSet<K>&)
 {
     chosen = "restrict_by";
+    return m;
+}
+
+// The module's own templates for the operators of maps beyond the domain
+// and the restrictions: each answers with its first operand, or an empty map.
+template <class K, class V>
+KVTMap<K, V> filter(bool (*)(const std::pair<const K, V>&), const KVTMap<K, V>& m)
+{
+    chosen = "filter map";
+    return m;
+}
+template <class P, class K, class V>
+KVTMap<K, V> filter(P&&, const KVTMap<K, V>& m)
+{
+    chosen = "filter map callable";
+    return m;
+}
+template <class K, class V>
+bool alls(bool (*)(const std::pair<const K, V>&), const KVTMap<K, V>&)
+{
+    chosen = "alls map";
+    return false;
+}
+template <class P, class K, class V>
+bool alls(P&&, const KVTMap<K, V>&)
+{
+    chosen = "alls map callable";
+    return false;
+}
+template <class K, class V>
+bool exists(bool (*)(const std::pair<const K, V>&), const KVTMap<K, V>&)
+{
+    chosen = "exists map";
+    return false;
+}
+template <class P, class K, class V>
+bool exists(P&&, const KVTMap<K, V>&)
+{
+    chosen = "exists map callable";
+    return false;
+}
+template <class K, class V>
+bool exists1(bool (*)(const std::pair<const K, V>&), const KVTMap<K, V>&)
+{
+    chosen = "exists1 map";
+    return false;
+}
+template <class P, class K, class V>
+bool exists1(P&&, const KVTMap<K, V>&)
+{
+    chosen = "exists1 map callable";
+    return false;
+}
+template <class K, class V>
+KVTMap<K, V> munion(const KVTMap<K, V>& m, const KVTMap<K, V>&)
+{
+    chosen = "munion";
+    return m;
+}
+template <class K, class V>
+KVTMap<V, K> inverse(const KVTMap<K, V>&)
+{
+    chosen = "inverse";
+    return {};
+}
+template <class K, class X, class V>
+KVTMap<K, V> comp(const KVTMap<X, V>&, const KVTMap<K, X>&)
+{
+    chosen = "comp";
+    return {};
+}
+template <class K, class V>
+KVTMap<K, V> restrict_rng_to(const KVTMap<K, V>& m, const KVTSet<V>&)
+{
+    chosen = "restrict_rng_to";
+    return m;
+}
+template <class K, class V>
+KVTMap<K, V> restrict_rng_by(const KVTMap<K, V>& m, const KVTSet<V>&)
+{
+    chosen = "restrict_rng_by";
     return m;
 }
 
@@ -833,6 +915,65 @@ TEST(OwnTemplatesTest, TheModulesOwnForADerivedTypeIsChosenForIt)
         EXPECT_EQ(chosen, c.chosen);
     }
     EXPECT_EQ(out.str(), "own ledger");
+}
+
+// The operators of maps: the module's templates are chosen for the map types
+// themselves, the runtime's serve a type derived from one.
+bool small_pair(const std::pair<const int, int>& p) { return p.second < 15; }
+
+TEST(OwnTemplatesTest, TheModulesMapOperatorsAreChosenAndTheRuntimesServeDerivedMaps)
+{
+    const KVTMap<int, int> p{{1, 10}, {2, 20}};
+    const KVTMap<int, int> q{{3, 1}};
+    int limit = 0;
+    const auto above = [&limit](const std::pair<const int, int>& x) { return x.second > limit; };
+
+    const struct Case {
+        const char* chosen;
+        std::function<void()> call;
+    } cases[] = {
+        {"filter map", [&] { EXPECT_EQ(filter(small_pair, p).size(), 2U); }},
+        {"filter map callable", [&] { EXPECT_EQ(filter(above, p).size(), 2U); }},
+        {"alls map", [&] { EXPECT_FALSE(alls(small_pair, q)); }},
+        {"alls map callable", [&] { EXPECT_FALSE(alls(above, p)); }},
+        {"exists map", [&] { EXPECT_FALSE(exists(small_pair, p)); }},
+        {"exists map callable", [&] { EXPECT_FALSE(exists(above, p)); }},
+        {"exists1 map", [&] { EXPECT_FALSE(exists1(small_pair, p)); }},
+        {"exists1 map callable", [&] { EXPECT_FALSE(exists1(above, q)); }},
+        {"munion", [&] { EXPECT_EQ(munion(p, q).size(), 2U); }},
+        {"inverse", [&] { EXPECT_TRUE(inverse(p).empty()); }},
+        {"comp", [&] { EXPECT_TRUE(comp(p, q).empty()); }},
+        {"restrict_rng_to", [&] { EXPECT_EQ(restrict_rng_to(p, KVTSet<int>{}).size(), 2U); }},
+        {"restrict_rng_by",
+            [&] {
+                EXPECT_EQ(restrict_rng_by(p, KVTSet<int>{10, 20}).size(), 2U);
+            }},
+    };
+    for (const Case& c : cases) {
+        chosen.clear();
+        c.call();
+        EXPECT_EQ(chosen, c.chosen);
+    }
+
+    // Stock has nothing of its own: the runtime's serve it, and their
+    // results, of the base type, print in the module's form.
+    const Stock st{{1, 10}, {2, 20}, {3, 30}};
+    const Stock other{{4, 40}, {2, 20}};
+    const KVTMap<int, int> pick{{7, 3}, {8, 1}};
+    chosen.clear();
+    EXPECT_EQ(KVT_to_string(filter(small_pair, st)), "map 1+>10");
+    EXPECT_EQ(KVT_to_string(filter(above, st)), "map 3+>30 2+>20 1+>10");
+    EXPECT_FALSE(alls(small_pair, st));
+    EXPECT_TRUE(alls(above, st));
+    EXPECT_TRUE(exists(small_pair, st));
+    EXPECT_TRUE(exists1(small_pair, st));
+    EXPECT_FALSE(exists1(above, st));
+    EXPECT_EQ(KVT_to_string(munion(st, other)), "map 4+>40 3+>30 2+>20 1+>10");
+    EXPECT_EQ(KVT_to_string(inverse(st)), "map 10+>1 20+>2 30+>3");
+    EXPECT_EQ(KVT_to_string(comp(st, pick)), "map 8+>10 7+>30");
+    EXPECT_EQ(KVT_to_string(restrict_rng_to(st, {20})), "map 2+>20");
+    EXPECT_EQ(KVT_to_string(restrict_rng_by(st, {20})), "map 3+>30 1+>10");
+    EXPECT_EQ(chosen, "");
 }
 
 } // namespace
