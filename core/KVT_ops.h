@@ -23,8 +23,9 @@
 // the argument), so isin(3, longs) and isin('a', chars) convert as a call of
 // a plain function would, and an overloaded function's name selects the
 // overload that takes T. The plain-named additions here (card, reverse,
-// conc, exists, exists1, filter, image, subseq, update) live in KVT_ops (see core/KVT_names.h); elems, isin
-// and alls, whose names the runtime declares, stay at global scope.
+// conc, exists, exists1, filter, image, subseq, update, choose, dunion,
+// dinter, power) live in KVT_ops (see core/KVT_names.h); elems, isin and
+// alls, whose names the runtime declares, stay at global scope.
 
 namespace KVT_impl {
 
