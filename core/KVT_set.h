@@ -264,7 +264,7 @@ private:
 // Where a call the runtime gives no meaning stops the build, it does so
 // through a static_assert whose message names the call meant (see
 // core/KVT_hints.h). `dependent_false<X>` holds for no X; a function template
-// whose one template parameter is a `hint_only*` takes no explicit template
+// whose first template parameter is a `hint_only*` takes no explicit template
 // argument of a type, so that `&f<int>` never names it.
 template <class X>
 constexpr bool dependent_false = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/KVT_hints.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_ops.h"
@@ -67,6 +68,20 @@ T override(T, T y)
 int restrict_to(int n) { return n + 1; }
 int restrict_by(int n) { return n - 1; }
 int exists1(int n) { return n * 2; }
+// Beside names that the runtime has hints of in KVT_ops: a variable, and
+// templates over any container and anything second, as a hint for swapped
+// arguments takes them.
+int choose = 0;
+template <class C, class P>
+int filter(const C&, const P&)
+{
+    return 7;
+}
+template <class C, class F>
+int image(const C&, const F&)
+{
+    return 8;
+}
 
 namespace {
 
@@ -108,6 +123,15 @@ TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
     EXPECT_EQ(reverse(std::string("ab")), "ab");
     EXPECT_EQ(override(1, 2), 2);
     EXPECT_EQ(restrict_to(1) + restrict_by(1) + exists1(1), 4);
+    choose = 2;
+    EXPECT_EQ(choose, 2);
+    EXPECT_EQ(filter(l, 3), 7);
+    EXPECT_EQ(filter(shelf, [](int x) { return x > 4; }), 7);
+    EXPECT_EQ(image(stock, 3), 8);
+    EXPECT_EQ(image(KVT_string("ab"), 'c'), 8);
+    // A text's calls look in KVT_ops too, where nothing takes a text.
+    EXPECT_EQ(reverse(KVT_string("ab")), KVT_string("ab"));
+    EXPECT_EQ(override(KVT_string("a"), KVT_string("b")), KVT_string("b"));
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)
