@@ -37,8 +37,10 @@
 
 namespace KVT_impl {
 
+// Through the pointers, so that a type still incomplete at the call (a
+// module's own, declared ahead) is simply no text.
 template <class X>
-constexpr bool is_text = std::is_base_of<KVT_string, X>::value;
+constexpr bool is_text = std::is_convertible<const X*, const KVT_string*>::value;
 template <class X>
 constexpr bool is_collection = is_list<X> || is_set<X> || is_map<X>;
 template <class X>

@@ -128,6 +128,32 @@ int card(const Tally& t)
     return 10 * t.n;
 }
 
+// A type of the module's declared ahead, and its functions of hinted names,
+// called while it is still incomplete.
+struct Later;
+int len(const Later& x);
+bool alls(const Later& x, int k);
+bool isin(const Later& x, const Later& y);
+int measured(const Later& x) { return len(x) + (alls(x, 1) ? 1 : 0) + (isin(x, x) ? 1 : 0); }
+struct Later {
+    int n;
+};
+int len(const Later& x)
+{
+    ++own_calls;
+    return x.n;
+}
+bool alls(const Later& x, int k)
+{
+    ++own_calls;
+    return x.n > k;
+}
+bool isin(const Later& x, const Later& y)
+{
+    ++own_calls;
+    return x.n == y.n;
+}
+
 namespace {
 
 const char* KVT_mk_Part_fun() { return "mk_Part"; }
@@ -221,11 +247,12 @@ TEST_F(OwnOverloadsTest, TheModulesOwnFunctionsOfHintedNamesAreChosen)
         {"alls, the list first", alls(l, is_bolt), 0},
         {"alls, a derived list first", alls(crate, is_bolt), 0},
         {"card through the module's conversion", card(KVTList<int>{1, 2}), 20},
+        {"len, alls and isin of a type incomplete where they are called", measured(Later{5}), 7},
     };
     for (const Case& k : cases) {
         EXPECT_EQ(k.got, k.expected) << k.what;
     }
-    EXPECT_EQ(own_calls, 8);
+    EXPECT_EQ(own_calls, 11);
 }
 
 // Where the module has no operator of its own, the runtime's is there: for
