@@ -1,5 +1,4 @@
-// Hints for calls that mix up the runtime's kinds or swap its arguments: each stops the build naming the call
-// meant.
+// Hints for calls that mix up lists, sets, maps and texts or swap arguments: each names the call meant.
 #ifndef KVT_HINTS_H
 #define KVT_HINTS_H
 
@@ -25,12 +24,13 @@
 //   is always the better match;
 // - it is a function template, so a module's non-template that also takes
 //   the argument through a conversion of its own wins the tie;
-// - its one template parameter is a `hint_only*` with a default, so an
+// - its first template parameter is a `hint_only*` with a default, so an
 //   explicit template argument (`&len<int>`) never names it;
 // - a hint for swapped arguments takes a list, set, map or text first and
 //   anything else second, which no operation of the runtime takes.
 // A call that selects a hint never compiles. An unevaluated use, such as
-// `decltype(card(l))`, names the hint's result type without instantiating it.
+// `decltype(card(l))`, names the hint's result type without instantiating
+// it, so a test of whether such a call is well-formed now finds that it is.
 // Hints for names that live in KVT_ops (see core/KVT_names.h) live there too,
 // found through the argument's type; the others are at global scope, beside
 // the runtime's functions of the name.
