@@ -46,18 +46,35 @@ constexpr bool is_collection = is_list<X> || is_set<X> || is_map<X>;
 template <class X>
 constexpr bool is_container = is_collection<X> || is_text<X>;
 
-// A class `Name` that a value of a type X for which `Fits` holds converts to,
-// and the result of a hint that takes it, `Name::fails<>`, a class whose
-// instantiation stops the build with `Message`. A call's result must be
-// complete, so the compiler instantiates it as it compiles the call, before
-// any later error; it converts to every type, so that the call's context
-// adds no error of its own.
-#define KVT_HINT(Name, Fits, Message)                                                                        \
-    struct Name {                                                                                            \
-        template <class X, std::enable_if_t<Fits, int> = 0>                                                  \
-        constexpr Name(const X&) noexcept /* NOLINT(google-explicit-constructor) */                          \
-        {                                                                                                    \
-        }                                                                                                    \
+// The kinds of argument a hint takes, and whether X is of the kind K.
+enum class kind { list, set, map, text, collection, container };
+template <kind K, class X>
+constexpr bool of_kind = K == kind::list ? is_list<X>
+    : K == kind::set                     ? is_set<X>
+    : K == kind::map                     ? is_map<X>
+    : K == kind::text                    ? is_text<X>
+    : K == kind::collection              ? is_collection<X>
+                                         : is_container<X>;
+
+// What a value of the kind K converts to: a hint's parameter derives from it.
+template <kind K>
+struct taking {
+    template <class X, std::enable_if_t<of_kind<K, X>, int> = 0>
+    // cppcheck-suppress noExplicitConstructor
+    constexpr taking(const X&) noexcept // NOLINT(google-explicit-constructor)
+    {
+    }
+};
+
+// The parameter `Name` of a hint that takes a value of the kind `Kind`, and
+// the hint's result, `Name::fails<>`, a class whose instantiation stops the
+// build with `Message`. A call's result must be complete, so the compiler
+// instantiates it as it compiles the call, before any later error; it
+// converts to every type, so that the call's context adds no error of its
+// own.
+#define KVT_HINT(Name, Kind, Message)                                                                        \
+    struct Name : taking<kind::Kind> {                                                                       \
+        using taking::taking;                                                                                \
         template <hint_only* Dependent = nullptr>                                                            \
         struct fails {                                                                                       \
             static_assert(dependent_false<fails>, Message);                                                  \
@@ -67,50 +84,47 @@ constexpr bool is_container = is_collection<X> || is_text<X>;
     }
 
 // The wrong kind of argument.
-KVT_HINT(card_of_list, is_list<X>, "card(l) counts a set or a map; a list's length is len(l)");
-KVT_HINT(card_of_text, is_text<X>, "card(t) counts a set or a map; a text's length is len(t)");
-KVT_HINT(len_of_set, is_set<X>, "len(s) is a list's or a text's length; a set's size is card(s)");
-KVT_HINT(len_of_map, is_map<X>, "len(m) is a list's or a text's length; a map's size is card(m)");
-KVT_HINT(hd_of_set, is_set<X>, "hd(s) is a list's first element; a set's element is choose(s)");
-KVT_HINT(choose_of_list, is_list<X>, "choose(l) picks from a set; a list's first element is hd(l)");
-KVT_HINT(choose_of_text, is_text<X>,
+KVT_HINT(card_of_list, list, "card(l) counts a set or a map; a list's length is len(l)");
+KVT_HINT(card_of_text, text, "card(t) counts a set or a map; a text's length is len(t)");
+KVT_HINT(len_of_set, set, "len(s) is a list's or a text's length; a set's size is card(s)");
+KVT_HINT(len_of_map, map, "len(m) is a list's or a text's length; a map's size is card(m)");
+KVT_HINT(hd_of_set, set, "hd(s) is a list's first element; a set's element is choose(s)");
+KVT_HINT(choose_of_list, list, "choose(l) picks from a set; a list's first element is hd(l)");
+KVT_HINT(choose_of_text, text,
     "choose(t) picks from a set; a text's first character that satisfies p is KVT_chooset(p, t)");
-KVT_HINT(dom_of_list, is_list<X>, "dom(l) is a map's keys; a list's positions are inds(l)");
-KVT_HINT(rng_of_list, is_list<X>, "rng(l) is a map's values; a list's elements are elems(l)");
-KVT_HINT(inds_of_map, is_map<X>, "inds(m) is a list's positions; a map's keys are dom(m)");
-KVT_HINT(elems_of_set, is_set<X>, "elems(s) is the set of a list's elements; a set is its own: use s itself");
-KVT_HINT(elems_of_map, is_map<X>, "elems(m) is the set of a list's elements; a map's values are rng(m)");
-KVT_HINT(isin_of_map, is_map<X>,
-    "isin(k, m) tests a set, a list or a text; a map's keys are dom(m): isin(k, dom(m))");
+KVT_HINT(dom_of_list, list, "dom(l) is a map's keys; a list's positions are inds(l)");
+KVT_HINT(rng_of_list, list, "rng(l) is a map's values; a list's elements are elems(l)");
+KVT_HINT(inds_of_map, map, "inds(m) is a list's positions; a map's keys are dom(m)");
+KVT_HINT(elems_of_set, set, "elems(s) is the set of a list's elements; a set is its own: use s itself");
+KVT_HINT(elems_of_map, map, "elems(m) is the set of a list's elements; a map's values are rng(m)");
 KVT_HINT(
-    conc_of_two, is_list<X>, "conc(l1, l2) takes one list of lists, conc(ll); two lists join with l1 + l2");
-KVT_HINT(exists_over_text, is_text<X>,
-    "exists(p, t) is over a set, a list or a map; over a text it is existst(p, t)");
-KVT_HINT(exists1_over_text, is_text<X>,
+    isin_of_map, map, "isin(k, m) tests a set, a list or a text; a map's keys are dom(m): isin(k, dom(m))");
+KVT_HINT(conc_of_two, list, "conc(l1, l2) takes one list of lists, conc(ll); two lists join with l1 + l2");
+KVT_HINT(
+    exists_over_text, text, "exists(p, t) is over a set, a list or a map; over a text it is existst(p, t)");
+KVT_HINT(exists1_over_text, text,
     "exists1(p, t) is over a set, a list or a map; over a text it is exists1t(p, t)");
-KVT_HINT(
-    alls_over_text, is_text<X>, "alls(p, t) is over a set, a list or a map; over a text it is allt(p, t)");
-KVT_HINT(allt_over_collection, is_collection<X>,
+KVT_HINT(alls_over_text, text, "alls(p, t) is over a set, a list or a map; over a text it is allt(p, t)");
+KVT_HINT(allt_over_collection, collection,
     "allt(p, c) is over a text; over a set, a list or a map it is alls(p, c)");
-KVT_HINT(existst_over_collection, is_collection<X>,
+KVT_HINT(existst_over_collection, collection,
     "existst(p, c) is over a text; over a set, a list or a map it is exists(p, c)");
-KVT_HINT(exists1t_over_collection, is_collection<X>,
+KVT_HINT(exists1t_over_collection, collection,
     "exists1t(p, c) is over a text; over a set, a list or a map it is exists1(p, c)");
 
 // The arguments swapped: the predicate, function or element comes first.
-KVT_HINT(alls_swapped, is_collection<X>, "alls(c, p): the predicate comes first, alls(p, c)");
-KVT_HINT(exists_swapped, is_collection<X>, "exists(c, p): the predicate comes first, exists(p, c)");
-KVT_HINT(exists1_swapped, is_collection<X>, "exists1(c, p): the predicate comes first, exists1(p, c)");
-KVT_HINT(filter_swapped, is_collection<X>, "filter(c, p): the predicate comes first, filter(p, c)");
-KVT_HINT(image_swapped, is_collection<X>, "image(c, f): the function comes first, image(f, c)");
-KVT_HINT(isin_swapped, is_container<X>, "isin(c, x): the element comes first, isin(x, c)");
-KVT_HINT(alls_swapped_text, is_text<X>, "alls(t, p) over a text is allt(p, t), the predicate first");
-KVT_HINT(exists_swapped_text, is_text<X>, "exists(t, p) over a text is existst(p, t), the predicate first");
-KVT_HINT(
-    exists1_swapped_text, is_text<X>, "exists1(t, p) over a text is exists1t(p, t), the predicate first");
-KVT_HINT(allt_swapped, is_text<X>, "allt(t, p): the predicate comes first, allt(p, t)");
-KVT_HINT(existst_swapped, is_text<X>, "existst(t, p): the predicate comes first, existst(p, t)");
-KVT_HINT(exists1t_swapped, is_text<X>, "exists1t(t, p): the predicate comes first, exists1t(p, t)");
+KVT_HINT(alls_swapped, collection, "alls(c, p): the predicate comes first, alls(p, c)");
+KVT_HINT(exists_swapped, collection, "exists(c, p): the predicate comes first, exists(p, c)");
+KVT_HINT(exists1_swapped, collection, "exists1(c, p): the predicate comes first, exists1(p, c)");
+KVT_HINT(filter_swapped, collection, "filter(c, p): the predicate comes first, filter(p, c)");
+KVT_HINT(image_swapped, collection, "image(c, f): the function comes first, image(f, c)");
+KVT_HINT(isin_swapped, container, "isin(c, x): the element comes first, isin(x, c)");
+KVT_HINT(alls_swapped_text, text, "alls(t, p) over a text is allt(p, t), the predicate first");
+KVT_HINT(exists_swapped_text, text, "exists(t, p) over a text is existst(p, t), the predicate first");
+KVT_HINT(exists1_swapped_text, text, "exists1(t, p) over a text is exists1t(p, t), the predicate first");
+KVT_HINT(allt_swapped, text, "allt(t, p): the predicate comes first, allt(p, t)");
+KVT_HINT(existst_swapped, text, "existst(t, p): the predicate comes first, existst(p, t)");
+KVT_HINT(exists1t_swapped, text, "exists1t(t, p): the predicate comes first, exists1t(p, t)");
 
 #undef KVT_HINT
 

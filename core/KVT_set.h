@@ -276,6 +276,7 @@ struct hint_only;
 // build as the call is compiled (see core/KVT_hints.h).
 struct set_position {
     template <class X, std::enable_if_t<!std::is_convertible<const X&, core_sn*>::value, int> = 0>
+    // cppcheck-suppress noExplicitConstructor
     constexpr set_position(const X&) noexcept // NOLINT(google-explicit-constructor)
     {
     }
