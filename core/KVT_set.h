@@ -261,6 +261,34 @@ private:
     }
 };
 
+// Where a call the runtime gives no meaning stops the build, it does so
+// through a static_assert whose message names the call meant (see
+// core/KVT_hints.h). `dependent_false<X>` holds for no X; a function template
+// whose first template parameter is a `hint_only*` takes no explicit template
+// argument of a type, so that `&f<int>` never names it.
+template <class X>
+constexpr bool dependent_false = false;
+struct hint_only;
+
+// The argument of `s[i]` for anything but the core's probe node: a set has no
+// positions. Taken only by a conversion, so the core's form wins wherever it
+// is viable; the result of the subscript that takes it, `fails<>`, stops the
+// build as the call is compiled (see core/KVT_hints.h).
+struct set_position {
+    template <class X, std::enable_if_t<!std::is_convertible<const X&, core_sn*>::value, int> = 0>
+    // cppcheck-suppress noExplicitConstructor
+    constexpr set_position(const X&) noexcept // NOLINT(google-explicit-constructor)
+    {
+    }
+    template <hint_only* Dependent = nullptr>
+    struct fails {
+        static_assert(dependent_false<fails>,
+            "s[i]: a set has no positions; test membership with isin(x, s), take an element with choose(s)");
+        template <class T>
+        operator T() const; // NOLINT(google-explicit-constructor)
+    };
+};
+
 template <class T>
 struct element_key {
     template <class Node>
@@ -334,6 +362,14 @@ public:
     }
     // Membership of the value `v`.
     bool contains(const T& v) const { return this->find_node(v) != nullptr; }
+    // The core's membership of a probe node, `s[p]`; any other subscript stops
+    // the build with a hint.
+    using core_set::operator[];
+    template <KVT_impl::hint_only* H = nullptr>
+    KVT_impl::set_position::fails<H> operator[](KVT_impl::set_position) const
+    {
+        return {};
+    }
 
     const_iterator begin() const noexcept { return const_iterator(this->first); }
     const_iterator end() const noexcept { return const_iterator(); }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/KVT_hash.h"
+#include "core/KVT_names.h"
 #include "core/core_KVT.h"
 
 // One 8-bit character; code 0 by default.
@@ -24,8 +25,10 @@ public:
 };
 
 // A text: a plain value owning its characters (any 8-bit code, 0 included).
-// Copying gives an equal, independent text.
-class KVT_string {
+// Copying gives an equal, independent text. Its empty base makes calls on a
+// text look in KVT_ops too, where the runtime's hints for the collection
+// operations that a text spells otherwise (`card(t)` for `len(t)`) are.
+class KVT_string : public KVT_ops::home<KVT_string> {
 public:
     std::string KVT_f1;
 

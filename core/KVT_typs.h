@@ -17,5 +17,7 @@
 #include "core/core_io.h"
 #include "core/core_list.h"
 #include "core/core_set.h"
+// Last: the hints take the kinds that every header above defines.
+#include "core/KVT_hints.h"
 
 #endif

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/KVT_hints.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_ops.h"
@@ -149,13 +150,25 @@ T dinter(T x)
     return x;
 }
 int power(int n) { return n * n; }
-bool image = false;
 template <class T>
 T subseq(T x, T, T)
 {
     return x;
 }
 int update(int n) { return n + 10; }
+// Beside names that the runtime has hints of in KVT_ops: a variable, and
+// templates over any container and anything second, as a hint for swapped
+// arguments takes them.
+template <class C, class P>
+int filter(const C&, const P&)
+{
+    return 7;
+}
+template <class C, class F>
+int image(const C&, const F&)
+{
+    return 8;
+}
 
 namespace {
 
@@ -200,10 +213,15 @@ TEST_F(KVTNamesTest, TheModulesGlobalsAreTheirOwn)
     choose = 1;
     dunion = 2;
     EXPECT_EQ(choose + dunion + dinter(3) + power(2), 10);
-    image = true;
-    EXPECT_TRUE(image);
     EXPECT_EQ(subseq(3, 1, 2), 3);
     EXPECT_EQ(update(1), 11);
+    EXPECT_EQ(filter(l, 3), 7);
+    EXPECT_EQ(filter(shelf, [](int x) { return x > 4; }), 7);
+    EXPECT_EQ(image(stock, 3), 8);
+    EXPECT_EQ(image(KVT_string("ab"), 'c'), 8);
+    // A text's calls look in KVT_ops too, where nothing takes a text.
+    EXPECT_EQ(reverse(KVT_string("ab")), KVT_string("ab"));
+    EXPECT_EQ(override(KVT_string("a"), KVT_string("b")), KVT_string("b"));
 }
 
 TEST_F(KVTNamesTest, TheRuntimesAreFoundThroughTheArgumentsTypes)

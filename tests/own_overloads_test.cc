@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/KVT_hints.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_ops.h"
@@ -221,6 +222,72 @@ ItemMap restrict_rng_by(const ItemMap& m, const KVTSet<Item>&)
     ++own_calls;
     return m;
 }
+// The module's own functions of names the runtime gives hints for (a list's
+// card, a set's len, a text's card, a set before its element, a list before
+// its predicate), and of a type the module's list converts to: each is what
+// the module's calls mean, for a type derived from its parameter's too.
+int card(const KVTList<Item>& l)
+{
+    ++own_calls;
+    return -len(l);
+}
+int len(const KVTSet<Item>& s)
+{
+    ++own_calls;
+    return -s.count;
+}
+int card(const KVT_string& t)
+{
+    ++own_calls;
+    return -len(t);
+}
+bool isin(const KVTSet<Item>& s, const Item& x)
+{
+    ++own_calls;
+    return !s.contains(x);
+}
+bool alls(const KVTList<Item>& l, bool (*)(const Item&))
+{
+    ++own_calls;
+    return len(l) > 5;
+}
+// A tally made from a list of numbers: its length.
+struct Tally {
+    // cppcheck-suppress noExplicitConstructor
+    Tally(const KVTList<int>& l) : n(len(l)) {} // NOLINT(google-explicit-constructor)
+    int n;
+};
+int card(const Tally& t)
+{
+    ++own_calls;
+    return 10 * t.n;
+}
+
+// A type of the module's declared ahead, and its functions of hinted names,
+// called while it is still incomplete.
+struct Later;
+int len(const Later& x);
+bool alls(const Later& x, int k);
+bool isin(const Later& x, const Later& y);
+int measured(const Later& x) { return len(x) + (alls(x, 1) ? 1 : 0) + (isin(x, x) ? 1 : 0); }
+struct Later {
+    int n;
+};
+int len(const Later& x)
+{
+    ++own_calls;
+    return x.n;
+}
+bool alls(const Later& x, int k)
+{
+    ++own_calls;
+    return x.n > k;
+}
+bool isin(const Later& x, const Later& y)
+{
+    ++own_calls;
+    return x.n == y.n;
+}
 
 namespace {
 
@@ -318,6 +385,40 @@ TEST_F(OwnOverloadsTest, ALiteralTakesTheStandardStringOverload)
     EXPECT_STREQ(filed({1, "x", 2}), "label");
     EXPECT_STREQ(filed(Item(1, "x", 2)), "item");
     EXPECT_EQ(KVT_to_string(Item(1, "x", 2)), "mk_Item(1,\"x\",2)");
+}
+
+bool is_bolt(const Item& i) { return i.KVT_f1 == 1; }
+
+// A hint of the runtime's is never chosen over a function of the module's:
+// not for a derived type, which reaches the module's through a conversion to
+// its base, nor for an argument that reaches it through a conversion of the
+// module's own.
+TEST_F(OwnOverloadsTest, TheModulesOwnFunctionsOfHintedNamesAreChosen)
+{
+    const Item bolt(1, std::string("bolt"), 40);
+    const KVTList<Item> l{bolt, bolt};
+    const Crate crate{bolt};
+    const KVTSet<Item> s{bolt};
+
+    const struct Case {
+        const char* what;
+        int got;
+        int expected;
+    } cases[] = {
+        {"card of the module's list", card(l), -2},
+        {"card of a list type derived from it", card(crate), -1},
+        {"len of the module's set", len(s), -1},
+        {"card of a text", card(KVT_string("abc")), -3},
+        {"isin, the set first", isin(s, bolt), 0},
+        {"alls, the list first", alls(l, is_bolt), 0},
+        {"alls, a derived list first", alls(crate, is_bolt), 0},
+        {"card through the module's conversion", card(KVTList<int>{1, 2}), 20},
+        {"len, alls and isin of a type incomplete where they are called", measured(Later{5}), 7},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.got, k.expected) << k.what;
+    }
+    EXPECT_EQ(own_calls, 11);
 }
 
 // Where the module has no operator of its own, the runtime's is there: for

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "core/KVT_hints.h"
 #include "core/KVT_list.h"
 #include "core/KVT_map.h"
 #include "core/KVT_ops.h"
@@ -392,6 +393,105 @@ KVTMap<K, V> restrict_rng_by(const KVTMap<K, V>& m, const KVTSet<V>&)
 {
     chosen = "restrict_rng_by";
     return m;
+}
+// The module's own templates of names the runtime gives hints for: a kind
+// the runtime's operation does not take, or the container before the
+// predicate, function or element.
+template <class T>
+int card(const KVTList<T>&)
+{
+    chosen = "card list";
+    return -1;
+}
+template <class T>
+int len(const KVTSet<T>&)
+{
+    chosen = "len set";
+    return -1;
+}
+template <class T>
+T hd(const KVTSet<T>&)
+{
+    chosen = "hd set";
+    return T();
+}
+template <class T>
+T choose(const KVTList<T>&)
+{
+    chosen = "choose list";
+    return T();
+}
+template <class T>
+KVTSet<int> dom(const KVTList<T>&)
+{
+    chosen = "dom list";
+    return {};
+}
+template <class T>
+KVTSet<T> rng(const KVTList<T>&)
+{
+    chosen = "rng list";
+    return {};
+}
+template <class K, class V>
+KVTSet<K> inds(const KVTMap<K, V>&)
+{
+    chosen = "inds map";
+    return {};
+}
+template <class T>
+KVTSet<T> elems(const KVTSet<T>& s)
+{
+    chosen = "elems set";
+    return s;
+}
+template <class K, class V>
+bool isin(const K&, const KVTMap<K, V>&)
+{
+    chosen = "isin map";
+    return false;
+}
+template <class T>
+KVTList<T> conc(const KVTList<T>&, const KVTList<T>& b)
+{
+    chosen = "conc two";
+    return b;
+}
+template <class T>
+bool isin(const KVTSet<T>&, const T&)
+{
+    chosen = "isin set first";
+    return false;
+}
+template <class T, class P>
+bool alls(const KVTList<T>&, P&&)
+{
+    chosen = "alls list first";
+    return false;
+}
+template <class T, class P>
+bool exists(const KVTSet<T>&, P&&)
+{
+    chosen = "exists set first";
+    return false;
+}
+template <class T, class P>
+bool exists1(const KVTList<T>&, P&&)
+{
+    chosen = "exists1 list first";
+    return false;
+}
+template <class T, class P>
+KVTList<T> filter(const KVTList<T>& l, P&&)
+{
+    chosen = "filter list first";
+    return l;
+}
+template <class T, class F>
+KVTSet<T> image(const KVTSet<T>& s, F&&)
+{
+    chosen = "image set first";
+    return s;
 }
 
 template <class T>
@@ -889,6 +989,52 @@ TEST(OwnTemplatesTest, TheRuntimesServeTheDerivedTypesTheModuleWritesNothingFor)
     EXPECT_TRUE(elsewhere::differ(a, b));
     EXPECT_EQ(elsewhere::printed(b), "<.mk_Part(1,\"bolt\",40).>");
     EXPECT_EQ(chosen, "");
+}
+
+// Where the runtime has only a hint for a name, the module's template is
+// chosen for the container itself and for a type derived from it alike: the
+// hint takes its argument through a conversion, the module's template through
+// at most a derived-to-base one.
+TEST(OwnTemplatesTest, TheModulesTemplatesOfHintedNamesAreChosenOverTheHints)
+{
+    const KVTList<int> l{1, 2};
+    const KVTSet<int> s{1, 2};
+    const KVTMap<int, int> p{{1, 10}};
+    const Part bolt(1, "bolt", 40);
+    const Account a{bolt};
+    const Shelf shelf{3};
+    const auto above = [](int x) { return x > 1; };
+
+    const struct Case {
+        const char* chosen;
+        std::function<void()> call;
+    } cases[] = {
+        {"card list", [&] { EXPECT_EQ(card(l), -1); }},
+        {"card list", [&] { EXPECT_EQ(card(a), -1); }},
+        {"len set", [&] { EXPECT_EQ(len(s), -1); }},
+        {"len set", [&] { EXPECT_EQ(len(shelf), -1); }},
+        {"hd set", [&] { EXPECT_EQ(hd(s), 0); }},
+        {"choose list", [&] { EXPECT_EQ(choose(l), 0); }},
+        {"dom list", [&] { EXPECT_EQ(dom(l).count, 0); }},
+        {"rng list", [&] { EXPECT_EQ(rng(a).count, 0); }},
+        {"inds map", [&] { EXPECT_EQ(inds(p).count, 0); }},
+        {"elems set", [&] { EXPECT_EQ(elems(shelf).count, 1); }},
+        {"isin map", [&] { EXPECT_FALSE(isin(1, p)); }},
+        {"conc two", [&] { EXPECT_EQ(len(conc(l, l)), 2); }},
+        {"isin set first", [&] { EXPECT_FALSE(isin(s, 1)); }},
+        {"isin set first", [&] { EXPECT_FALSE(isin(shelf, 3)); }},
+        {"alls list first", [&] { EXPECT_FALSE(alls(l, above)); }},
+        {"alls list first", [&] { EXPECT_FALSE(alls(a, positive)); }},
+        {"exists set first", [&] { EXPECT_FALSE(exists(s, positive)); }},
+        {"exists1 list first", [&] { EXPECT_FALSE(exists1(l, above)); }},
+        {"filter list first", [&] { EXPECT_EQ(len(filter(l, above)), 2); }},
+        {"image set first", [&] { EXPECT_EQ(image(shelf, above).count, 1); }},
+    };
+    for (const Case& c : cases) {
+        chosen.clear();
+        c.call();
+        EXPECT_EQ(chosen, c.chosen);
+    }
 }
 
 // The module's own function or template for a derived type is chosen for it.
