@@ -15,11 +15,7 @@
 
 namespace {
 
-class BraceListTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using BraceListTest = CountedTest;
 
 Ints elements(const KVTList<int>& l) { return Ints(l.begin(), l.end()); }
 

@@ -31,11 +31,7 @@ static_assert(is_read_only_forward_iterator<KVTSet<int>::const_iterator, int>(),
 static_assert(std::is_same<KVTList<Counted>::iterator, KVTList<Counted>::const_iterator>::value,
     "lists are never changed through an iterator");
 
-class IterationTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using IterationTest = CountedTest;
 
 // The node that holds the n-th element, from 0.
 template <class Node, class Link>

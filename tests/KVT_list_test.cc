@@ -25,11 +25,7 @@ namespace {
 using Nested = KVTList<KVTList<int>>;
 
 // Every test ends with no element alive: lists release every node they held.
-class ListTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using ListTest = CountedTest;
 
 TEST_F(ListTest, TextForms)
 {

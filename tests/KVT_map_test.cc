@@ -1,10 +1,9 @@
-// Tests of finite maps: building, lookup, the algebra, comparison, hash and order, text forms, nesting,
-// release and allocation failure.
+// Tests of finite maps: building, lookup, the algebra, comparison, hash and order, text forms, nesting, and
+// failures in the map's own operations. What maps share with sets is in keyed_containers_test.cc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <istream>
 #include <iterator>
@@ -27,11 +26,9 @@
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
 #include "counted.h"
-#include "counted_read.h"
 #include "counting_heap.h"
 #include "fatal.h"
 #include "read_refusal.h"
-#include "small_stack.h"
 
 namespace {
 
@@ -44,15 +41,6 @@ struct Collide {
     bool operator==(const Collide& o) const { return v == o.v; }
 };
 std::string KVT_to_string(const Collide& c) { return "#" + ::KVT_to_string(c.v); }
-bool KVT_read(std::istream& s, Collide& c)
-{
-    Counted n;
-    if (!::KVT_read(s, n)) {
-        return false;
-    }
-    c.v = n.v;
-    return true;
-}
 
 } // namespace
 
@@ -84,11 +72,7 @@ CountedMap counted_map(const Ints& keys)
     return m;
 }
 
-class MapTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using MapTest = CountedTest;
 
 TEST_F(MapTest, BuildingPutsInWrittenOrderAndReplacesInPlace)
 {
@@ -722,95 +706,16 @@ TEST_F(MapTest, MapsNestInsideSetsListsAndMaps)
     EXPECT_EQ(Counted::live, 0);
 }
 
-// Assignments and puts whose operand lives inside the target.
-struct Box {
-    KVTMap<int, Box> kids;
-    int v = 0;
-    bool operator==(const Box& o) const { return v == o.v && kids == o.kids; }
-};
-std::string KVT_to_string(const Box& b) { return ::KVT_to_string(b.v) + KVT_to_string(b.kids); }
-
-TEST_F(MapTest, OperandsFromInsideTheTargetStayValid)
+// The algebra given operands that live inside its target.
+TEST_F(MapTest, TheAlgebraTakesOperandsFromInsideTheTarget)
 {
-    Box leaf;
-    leaf.v = 3;
-    Box mid;
-    mid.v = 2;
-    mid.kids.put(3, leaf);
-    Box top;
-    top.v = 1;
-    top.kids.put(2, mid);
-    top.kids.put(9, Box());
-
-    top.kids = top.kids.find(2)->second.kids;
-    EXPECT_EQ(KVT_to_string(top), "1[3+>3[]]");
-
-    IntMap m{{1, 10}, {2, 20}};
-    m.put(3, m.find(1)->second);
-    m.put(1, m.find(2)->second);
-    EXPECT_EQ(KVT_to_string(m), "[3+>10,2+>20,1+>20]");
-    m.erase(m.begin()->first);
-    EXPECT_EQ(KVT_to_string(m), "[2+>20,1+>20]");
+    IntMap m{{1, 20}, {2, 20}};
     m = override(m, m);
     m = restrict_to(m, dom(m));
     m = restrict_by(m, KVTSet<int>{m.begin()->first});
     EXPECT_EQ(KVT_to_string(m), "[1+>20]");
     m.put(m.begin()->first, m[m.begin()->first] + 1);
     EXPECT_EQ(KVT_to_string(m), "[1+>21]");
-}
-
-// A map holding maps of its own kind, and one holding lists of such maps.
-struct Deep {
-    KVTMap<int, Deep> inner;
-    static inline long live = 0;
-    Deep() { ++live; }
-    Deep(const Deep& o) : inner(o.inner) { ++live; }
-    Deep(Deep&& o) noexcept : inner(std::move(o.inner)) { ++live; }
-    Deep& operator=(const Deep&) = default;
-    Deep& operator=(Deep&&) = default;
-    ~Deep() { --live; }
-    bool operator==(const Deep& o) const { return inner == o.inner; }
-};
-
-struct Shelf {
-    KVTList<KVTMap<int, Shelf>> rows;
-    static inline long live = 0;
-    Shelf() { ++live; }
-    Shelf(const Shelf& o) : rows(o.rows) { ++live; }
-    Shelf& operator=(const Shelf&) = default;
-    ~Shelf() { --live; }
-    bool operator==(const Shelf& o) const { return rows == o.rows; }
-};
-
-constexpr int deep = 1000000;
-
-TEST(DeepMapRelease, NestedMapsAreReleasedOnASmallStack)
-{
-    const long blocks = heap::balance();
-    {
-        Deep d;
-        for (int i = 0; i < deep; ++i) {
-            Deep e;
-            e.inner.put(i, std::move(d));
-            d = std::move(e);
-        }
-        EXPECT_EQ(Deep::live, deep + 1);
-        on_small_stack([&d] { d.inner.clear(); });
-        EXPECT_EQ(Deep::live, 1);
-    }
-    {
-        Shelf s;
-        for (int i = 0; i < deep; ++i) {
-            Shelf t;
-            KVTMap<int, Shelf> row;
-            row.put(i, s);
-            t.rows = KVTList<KVTMap<int, Shelf>>(row, KVTList<KVTMap<int, Shelf>>());
-            s = t;
-        }
-        on_small_stack([&s] { s.rows = KVTList<KVTMap<int, Shelf>>(); });
-        EXPECT_EQ(Shelf::live, 1);
-    }
-    EXPECT_EQ(heap::balance(), blocks);
 }
 
 struct FailingAt {
@@ -852,11 +757,13 @@ int fail_each_in_turn(Op op, Unchanged unchanged)
     return -1;
 }
 
-TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
+// Copies, puts, erasure, equality, printing and reading back fail as a set's
+// do (the keyed container tests); these are the map's own operations.
+TEST_F(MapTest, BuildingAndTheAlgebraFailWithoutTraceWhenAnAllocationFails)
 {
     const long blocks = heap::balance();
     {
-        CountedMap m = counted_map({1, 2, 3});
+        const CountedMap m = counted_map({1, 2, 3});
         const CountedMap n = counted_map({2, 4, 5});
         const KVTSet<Counted> keys{Counted(1), Counted(3)};
         CountedMap r;
@@ -873,7 +780,6 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
             int faults;
             const char* result;
         } cases[] = {
-            {"copy", [&] { r = m; }, 3, "[#3+>#30,#2+>#20,#1+>#10]"},
             {"brace list",
                 [&] {
                     r = CountedMap{{Counted(1), Counted(2)}, {Counted(3), Counted(4)}};
@@ -898,14 +804,6 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
             s.clear();
         }
 
-        const auto m_unchanged = [&] { EXPECT_EQ(KVT_to_string(m), "[#3+>#30,#2+>#20,#1+>#10]"); };
-        EXPECT_EQ(fail_each_in_turn([&] { m.put(Counted(2), Counted(0)); }, m_unchanged), 0);
-        m.put(Counted(2), Counted(20));
-        EXPECT_EQ(fail_each_in_turn([&] { m.put(Counted(7), Counted(70)); }, m_unchanged), 1);
-        EXPECT_EQ(KVT_to_string(m), "[#7+>#70,#3+>#30,#2+>#20,#1+>#10]");
-        EXPECT_EQ(fail_each_in_turn([&] { m.erase(Counted(7)); }, [] {}), 0);
-        EXPECT_EQ(fail_each_in_turn([&] { static_cast<void>(m == n); }, m_unchanged), 0);
-
         const KVTMap<int, KVT_string> texts{{1, text("a text too long to be kept in place")}};
         KVT_string got;
         const auto texts_unchanged = [&] {
@@ -914,81 +812,8 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
         };
         EXPECT_EQ(fail_each_in_turn([&] { got = texts[1]; }, texts_unchanged), 1);
         EXPECT_EQ(got.KVT_f1, "a text too long to be kept in place");
-
-        // Printing and reading back; a read that a failure turns into a
-        // refusal counts as failed too, and must leave the target alone.
-        std::string printed;
-        const auto nothing_printed = [&] {
-            m_unchanged();
-            EXPECT_EQ(printed, "");
-        };
-        EXPECT_GT(fail_each_in_turn([&] { printed = KVT_to_string(m); }, nothing_printed), 0);
-        CountedMap back = counted_map({9});
-        const auto back_unchanged = [&] { EXPECT_EQ(KVT_to_string(back), "[#9+>#90]"); };
-        EXPECT_GT(fail_each_in_turn(
-                      [&] {
-                          if (!KVT_from_string(printed, back)) {
-                              throw std::bad_alloc();
-                          }
-                      },
-                      back_unchanged),
-            3);
-        EXPECT_EQ(KVT_to_string(back), printed);
     }
     EXPECT_EQ(heap::balance(), blocks);
-}
-
-// The same long run of operations on maps of keys with a hash (indexed once
-// large), with one hash for all, and without (searched linearly): every
-// result, form and order must be the same.
-template <class Key>
-std::vector<std::string> run_script(std::size_t& largest)
-{
-    using Map = KVTMap<Key, int>;
-    std::vector<std::string> log;
-    Map m;
-    std::uint32_t x = 1;
-    for (int step = 0; step < 4000; ++step) {
-        x = x * 1664525U + 1013904223U;
-        const Key k(static_cast<int>((x >> 8) % 120));
-        switch ((x >> 24) % 8) {
-        case 0:
-        case 1:
-        case 2: m.put(k, step); break;
-        case 3: log.push_back(m.erase(k) ? "erased" : "absent"); break;
-        case 4: log.push_back(m.contains(k) ? std::to_string(m[k]) : "none"); break;
-        case 5: log.push_back(m.find(k) == m.end() ? "end" : std::to_string(m.find(k)->second)); break;
-        case 6:
-            if (step % 5 == 0) {
-                m = restrict_by(m, KVTSet<Key>{k, Key(k.v + 1), Key(k.v + 2)});
-            }
-            break;
-        default:
-            if (step % 50 == 0) {
-                const Map copy(m); // NOLINT(performance-unnecessary-copy-initialization)
-                Map other;
-                KVT_from_string(KVT_to_string(m), other);
-                log.push_back(KVT_to_string(m) + KVT_to_string(dom(m)) + KVT_to_string(rng(m))
-                    + std::to_string(copy == m) + std::to_string(other == m)
-                    + KVT_to_string(override(m, restrict_to(copy, KVTSet<Key>{k}))));
-            }
-            break;
-        }
-        log.push_back(std::to_string(m.size()));
-        largest = std::max(largest, m.size());
-    }
-    log.push_back(KVT_to_string(m));
-    return log;
-}
-
-TEST_F(MapTest, IndexedMapsBehaveAsLinearOnes)
-{
-    std::size_t largest = 0;
-    const std::vector<std::string> linear = run_script<Counted>(largest);
-    EXPECT_EQ(run_script<HashedCounted>(largest), linear);
-    EXPECT_EQ(run_script<Collide>(largest), linear);
-    // Far past the size from which a set keeps an index.
-    EXPECT_GT(largest, 64);
 }
 
 // The `==` calls of `probes` look-ups of keys present and absent.
@@ -1005,23 +830,15 @@ int compares_of_probes(const Map& m, int n)
     return Counted::compares;
 }
 
-TEST_F(MapTest, LargeMapsOfHashedKeysAreLookedUpThroughTheIndex)
+// Look-ups in a large map go through its index (the keyed container tests);
+// so do those in the maps that its algebra makes, and in its domain.
+TEST_F(MapTest, MapsAndDomainsMadeByTheAlgebraAreLookedUpThroughTheIndex)
 {
     constexpr int n = 1000;
     KVTMap<HashedCounted, int> m;
     for (int k = 0; k < n; ++k) {
         m.put(HashedCounted(k), k);
     }
-    // A linear search would make about n * n compares.
-    EXPECT_LT(compares_of_probes(m, n), 2 * n);
-
-    // Maps made by copying, reading back, overriding and restricting are indexed too.
-    const KVTMap<HashedCounted, int> copy(m);
-    EXPECT_LT(compares_of_probes(copy, n), 2 * n);
-    KVTMap<HashedCounted, int> read;
-    ASSERT_TRUE(KVT_from_string(KVT_to_string(m), read));
-    EXPECT_EQ(KVT_to_string(read), KVT_to_string(m));
-    EXPECT_LT(compares_of_probes(read, n), 2 * n);
     EXPECT_LT(compares_of_probes(override(m, KVTMap<HashedCounted, int>{{HashedCounted(0), 1}}), n), 2 * n);
     EXPECT_LT(compares_of_probes(restrict_by(m, KVTSet<HashedCounted>{HashedCounted(n - 1)}), n - 1), 2 * n);
 
@@ -1031,47 +848,6 @@ TEST_F(MapTest, LargeMapsOfHashedKeysAreLookedUpThroughTheIndex)
         EXPECT_TRUE(keys.contains(HashedCounted(k)));
     }
     EXPECT_LT(Counted::compares, 2 * n);
-
-    Counted::reset();
-    EXPECT_TRUE(m == copy);
-    EXPECT_LT(Counted::compares, 2 * n);
-    for (int k = 0; k < n; k += 2) {
-        EXPECT_TRUE(m.erase(HashedCounted(k)));
-    }
-    EXPECT_EQ(m.size(), static_cast<std::size_t>(n / 2));
-    Counted::reset();
-    for (int k = 0; k < n; ++k) {
-        EXPECT_EQ(m.contains(HashedCounted(k)), k % 2 == 1);
-    }
-    EXPECT_LT(Counted::compares, n);
-}
-
-TEST_F(MapTest, AnIndexThatCannotBeMadeOnlySlowsTheMapDown)
-{
-    const long blocks = heap::balance();
-    {
-        KVTMap<HashedCounted, int> m;
-        for (int k = 0; k < 15; ++k) {
-            m.put(HashedCounted(k), k);
-        }
-        const std::string before = KVT_to_string(m);
-        // The sixteenth pair makes a node, then the index; when the index
-        // cannot be made the put still succeeds.
-        const auto unchanged = [&] { EXPECT_EQ(KVT_to_string(m), before); };
-        EXPECT_EQ(fail_each_in_turn([&] { m.put(HashedCounted(15), 15); }, unchanged), 1);
-        EXPECT_EQ(m.size(), 16U);
-        EXPECT_EQ(m[HashedCounted(15)], 15);
-        for (int k = 16; k < 40; ++k) {
-            m.put(HashedCounted(k), k);
-        }
-        EXPECT_EQ(values<HashedCounted>(dom(m)).size(), 40U);
-        Counted::reset();
-        for (int k = 0; k < 40; ++k) {
-            EXPECT_EQ(m[HashedCounted(k)], k);
-        }
-        EXPECT_LT(Counted::compares, 80);
-    }
-    EXPECT_EQ(heap::balance(), blocks);
 }
 
 // The operators that filter, quantify over, merge, invert, compose and

@@ -1030,8 +1030,9 @@ TEST(KVTReadDepthDeathTest, ANegativeLimitStopsWithItsMessage)
 #endif
 
 // Reading at the default limit fits the default stack of a thread in every
-// build; one level more is refused, keeping nothing.
-TEST_F(KVTReadDepth, AtTheDefaultLimitEveryKindReadsOnAnEightMebibyteStack)
+// build; one level more is refused, keeping nothing. (Sets and maps so deep:
+// the keyed container tests.)
+TEST_F(KVTReadDepth, AtTheDefaultLimitRecordsReadOnAnEightMebibyteStack)
 {
     constexpr int limit = KVT_read_default_depth_limit;
     on_stack_of(std::size_t{8} << 20, [] {
@@ -1044,19 +1045,6 @@ TEST_F(KVTReadDepth, AtTheDefaultLimitEveryKindReadsOnAnEightMebibyteStack)
         EXPECT_EQ(KVT_to_string(l), "<." + at_limit + ".>");
         EXPECT_FALSE(KVT_from_string(nodes(limit + 2), n));
         EXPECT_EQ(KVT_to_string(n), at_limit);
-
-        Nest s;
-        ASSERT_TRUE(KVT_from_string(nested("{", limit, "", "}"), s));
-        EXPECT_EQ(KVT_to_string(s), nested("{", limit, "", "}"));
-        EXPECT_FALSE(KVT_from_string(nested("{", limit + 1, "", "}"), s));
-        EXPECT_EQ(KVT_to_string(s), nested("{", limit, "", "}"));
-
-        Chart m;
-        const std::string maps = nested("[0+>", limit - 1, "[]", "]");
-        ASSERT_TRUE(KVT_from_string(maps, m));
-        EXPECT_EQ(KVT_to_string(m), maps);
-        EXPECT_FALSE(KVT_from_string(nested("[0+>", limit, "[]", "]"), m));
-        EXPECT_EQ(KVT_to_string(m), maps);
     });
     EXPECT_EQ(Node::live, 0);
 }

@@ -22,13 +22,9 @@
 
 namespace {
 
-class TypedSetTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using SetTest = CountedTest;
 
-TEST_F(TypedSetTest, NodeCopyIsADistinctNodeWithAnEqualElement)
+TEST_F(SetTest, NodeCopyIsADistinctNodeWithAnEqualElement)
 {
     KVTSetNode<Counted> n(Counted(5));
     core_sn* c = n.cp();
@@ -48,7 +44,7 @@ TEST_F(TypedSetTest, NodeCopyIsADistinctNodeWithAnEqualElement)
     EXPECT_FALSE(KVTSetNode<int>(5).eq(&six));
 }
 
-TEST_F(TypedSetTest, InsertAndContainsByValue)
+TEST_F(SetTest, InsertAndContainsByValue)
 {
     KVTSet<int> s;
     EXPECT_FALSE(s.contains(5));
@@ -83,7 +79,7 @@ static_assert(!inserts<KVTSet<KVT_char>, std::nullptr_t>::value, "no value is ma
 static_assert(inserts<KVTSet<KVT_char>, core_sn*>::value && inserts<KVTSet<int>, KVTSetNode<int>*>::value);
 
 // 0 and {} are values, never null nodes: the node form takes node pointers alone.
-TEST_F(TypedSetTest, ZeroAndAnEmptyBraceInsertTheValueTheyMake)
+TEST_F(SetTest, ZeroAndAnEmptyBraceInsertTheValueTheyMake)
 {
     KVTSet<KVT_char> chars{'a', 'b'};
     chars.insert(0);
@@ -107,7 +103,7 @@ TEST_F(TypedSetTest, ZeroAndAnEmptyBraceInsertTheValueTheyMake)
     EXPECT_EQ(values(ints), (Ints{7, 0}));
 }
 
-TEST_F(TypedSetTest, ReferenceFormsAgreeWithTheCore)
+TEST_F(SetTest, ReferenceFormsAgreeWithTheCore)
 {
     const KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     const KVTSet<Counted> y = enumerating<Counted>({4, 2, 5});
@@ -144,7 +140,7 @@ bool is_seven(int v)
     return v == 7;
 }
 
-TEST_F(TypedSetTest, AllsTestsInEnumerationOrderAndStopsAtFirstFalse)
+TEST_F(SetTest, AllsTestsInEnumerationOrderAndStopsAtFirstFalse)
 {
     struct Case {
         Ints set;
@@ -171,7 +167,7 @@ TEST_F(TypedSetTest, AllsTestsInEnumerationOrderAndStopsAtFirstFalse)
 // NOLINTNEXTLINE(performance-unnecessary-value-param): alls hands each element over by value
 bool positive_counted(Counted c) { return c.v > 0; }
 
-TEST_F(TypedSetTest, AllsOverAnotherElementType)
+TEST_F(SetTest, AllsOverAnotherElementType)
 {
     const KVTSet<Counted> s = enumerating<Counted>({1, 2});
     EXPECT_TRUE(alls(positive_counted, s));
@@ -179,7 +175,7 @@ TEST_F(TypedSetTest, AllsOverAnotherElementType)
     EXPECT_FALSE(alls(positive_counted, t));
 }
 
-TEST_F(TypedSetTest, IndexSetEnumeratesFromTheHighestIndex)
+TEST_F(SetTest, IndexSetEnumeratesFromTheHighestIndex)
 {
     for (int n : {INT_MIN, -1, 0}) {
         const KVTSet<int> s = KVT_index_set(n);
@@ -198,7 +194,7 @@ TEST_F(TypedSetTest, IndexSetEnumeratesFromTheHighestIndex)
     EXPECT_TRUE(s == inserted);
 }
 
-TEST_F(TypedSetTest, TextFormInEnumerationOrder)
+TEST_F(SetTest, TextFormInEnumerationOrder)
 {
     EXPECT_EQ(KVT_to_string(KVTSet<int>()), "{}");
     EXPECT_EQ(KVT_to_string(enumerating<int>({7})), "{7}");
@@ -216,7 +212,7 @@ TEST_F(TypedSetTest, TextFormInEnumerationOrder)
 
 // Each operation with a one-element operand on either side, and every
 // comparison answering both ways, in the typed and the core forms.
-TEST_F(TypedSetTest, OneElementOperandsAndComparisonsBothWays)
+TEST_F(SetTest, OneElementOperandsAndComparisonsBothWays)
 {
     struct Case {
         Ints x, y;
@@ -326,15 +322,15 @@ struct HashedOrNot {
 };
 
 template <class T>
-class InPlaceAlgebraTest : public TypedSetTest {
+class SetInPlaceAlgebraTest : public SetTest {
 };
 using CountedElements = ::testing::Types<Counted, HashedCounted>;
-TYPED_TEST_SUITE(InPlaceAlgebraTest, CountedElements, HashedOrNot);
+TYPED_TEST_SUITE(SetInPlaceAlgebraTest, CountedElements, HashedOrNot);
 
 // `s op= t` leaves the set and order of `s = s op t`. `+=` copies the
 // elements of t that s lacks and nothing of s, which the by-value form
 // copies whole; `*=` and `%=` copy nothing.
-TYPED_TEST(InPlaceAlgebraTest, GiveTheByValueSetsInTheSameOrderCopyingOnlyNewElements)
+TYPED_TEST(SetInPlaceAlgebraTest, GiveTheByValueSetsInTheSameOrderCopyingOnlyNewElements)
 {
     using T = TypeParam;
     for (const AlgebraCase& c : algebra_cases) {
@@ -381,7 +377,7 @@ TYPED_TEST(InPlaceAlgebraTest, GiveTheByValueSetsInTheSameOrderCopyingOnlyNewEle
     }
 }
 
-TYPED_TEST(InPlaceAlgebraTest, ASetAppliedToItself)
+TYPED_TEST(SetInPlaceAlgebraTest, ASetAppliedToItself)
 {
     using T = TypeParam;
     for (const Ints& vs : {Ints{}, Ints{3, 1, 2}, from_to(0, 20)}) {
@@ -405,7 +401,7 @@ struct Tray : KVTSet<int> {
 
 // The operators return their left operand, keep its type, and take braces on
 // the right, as the by-value forms do.
-TEST_F(TypedSetTest, InPlaceOperatorsReturnTheirLeftOperand)
+TEST_F(SetTest, InPlaceOperatorsReturnTheirLeftOperand)
 {
     Tray b{1, 2};
     Tray& r = (b += {3, 4}) *= Tray{1, 3, 5};
@@ -454,7 +450,7 @@ Ints copy_only_values(const KVTSet<T>& s)
 }
 
 template <class T>
-class FailingUnionTest : public ::testing::Test {
+class SetFailingUnionTest : public ::testing::Test {
 protected:
     void SetUp() override { CopyOnly::reset(); }
     void TearDown() override
@@ -464,11 +460,11 @@ protected:
     }
 };
 using CopyOnlyElements = ::testing::Types<CopyOnly, HashedCopyOnly>;
-TYPED_TEST_SUITE(FailingUnionTest, CopyOnlyElements, HashedOrNot);
+TYPED_TEST_SUITE(SetFailingUnionTest, CopyOnlyElements, HashedOrNot);
 
 // A copy that fails in `+=` leaves the left set as it was, its index too, and
 // nothing alive that it made.
-TYPED_TEST(FailingUnionTest, AFailedCopyLeavesTheLeftSetUnchanged)
+TYPED_TEST(SetFailingUnionTest, AFailedCopyLeavesTheLeftSetUnchanged)
 {
     using T = TypeParam;
     for (const AlgebraCase& c : {AlgebraCase{{1, 2, 3}, {4, 2, 5}},
@@ -526,7 +522,7 @@ KVT_string xs_of_length(int v)
     return KVT_string(std::string(static_cast<std::size_t>(v), 'x'));
 }
 
-TEST_F(TypedSetTest, FilterKeepsTheSetsOrderAndCopiesOnlyWhatItKeeps)
+TEST_F(SetTest, FilterKeepsTheSetsOrderAndCopiesOnlyWhatItKeeps)
 {
     struct Case {
         Ints set;
@@ -565,7 +561,7 @@ TEST_F(TypedSetTest, FilterKeepsTheSetsOrderAndCopiesOnlyWhatItKeeps)
     EXPECT_EQ(values(filter(odd_value, b)), (Ints{3, 1}));
 }
 
-TEST_F(TypedSetTest, ImageInsertsEachImageInTheSetsOrder)
+TEST_F(SetTest, ImageInsertsEachImageInTheSetsOrder)
 {
     struct Case {
         Ints set;
@@ -613,7 +609,7 @@ TEST_F(TypedSetTest, ImageInsertsEachImageInTheSetsOrder)
     EXPECT_EQ(values(parities), (Ints{0, 1}));
 }
 
-TEST_F(TypedSetTest, ChooseTakesTheFirstElementOfTheEnumeration)
+TEST_F(SetTest, ChooseTakesTheFirstElementOfTheEnumeration)
 {
     KVTSet<Counted> s = enumerating<Counted>({3, 1, 2});
     Counted::reset();
@@ -643,7 +639,7 @@ KVTSet<KVTSet<T>> sets_enumerating(const std::vector<Ints>& members)
 
 // The distributed forms agree with folding the by-value algebra over the
 // members in enumeration order, and copy only the elements of the result.
-TEST_F(TypedSetTest, DistributedUnionAndIntersectionFoldTheMembersInOrder)
+TEST_F(SetTest, DistributedUnionAndIntersectionFoldTheMembersInOrder)
 {
     struct Case {
         std::vector<Ints> members;
@@ -687,7 +683,7 @@ TEST_F(TypedSetTest, DistributedUnionAndIntersectionFoldTheMembersInOrder)
 }
 
 // Each element's search ends at the first member that lacks it.
-TEST_F(TypedSetTest, DistributedIntersectionStopsAtTheFirstMemberLackingAnElement)
+TEST_F(SetTest, DistributedIntersectionStopsAtTheFirstMemberLackingAnElement)
 {
     const KVTSet<KVTSet<Counted>> ss = sets_enumerating<Counted>({{1, 2}, {3}, {1, 2, 4}});
     ASSERT_EQ(values(choose(ss)), (Ints{1, 2}));
@@ -697,7 +693,7 @@ TEST_F(TypedSetTest, DistributedIntersectionStopsAtTheFirstMemberLackingAnElemen
     EXPECT_EQ(Counted::copies, 0);
 }
 
-TEST_F(TypedSetTest, PowerSetInsertsTheSubsetsInCountingOrder)
+TEST_F(SetTest, PowerSetInsertsTheSubsetsInCountingOrder)
 {
     EXPECT_EQ(KVT_to_string(power(KVTSet<int>())), "{{}}");
     EXPECT_EQ(KVT_to_string(power(KVTSet<int>{7})), "{{7},{}}");
@@ -728,7 +724,7 @@ TEST_F(TypedSetTest, PowerSetInsertsTheSubsetsInCountingOrder)
     static_assert(std::is_same<decltype(power(Tray{})), KVTSet<KVTSet<int>>>::value);
 }
 
-TEST(TypedSetFatalTest, ChooseDinterAndPowerReportWhatTheyCannotDo)
+TEST(SetDeathTest, ChooseDinterAndPowerReportWhatTheyCannotDo)
 {
     EXPECT_FATAL_OUTPUT(choose(KVTSet<int>()), "Choose from empty set\n");
     EXPECT_FATAL_OUTPUT(choose(Tray{}), "Choose from empty set\n");

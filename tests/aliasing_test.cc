@@ -169,7 +169,6 @@ TEST_F(AliasingTest, ASetTakesAValueHeldByItsOwnElement)
         void (*replace)(KVTSet<Box>& top);
         std::vector<int> expected;
     } cases[] = {
-        {"copy assignment", [](KVTSet<Box>& top) { top = top.begin()->s; }, {4, 3}},
         {"move assignment", [](KVTSet<Box>& top) { top = std::move(first_element(top).s); }, {4, 3}},
         {"assign", [](KVTSet<Box>& top) { top.assign(&top, &first_element(top).s); }, {4, 3}},
         {"union assigned back", [](KVTSet<Box>& top) { top = top + top.begin()->s; }, {3, 4, 2}},
@@ -183,7 +182,6 @@ TEST_F(AliasingTest, ASetTakesAValueHeldByItsOwnElement)
                 delete u;
             },
             {4, 3}},
-        {"insert of its own element", [](KVTSet<Box>& top) { top.insert(*top.begin()); }, {2}},
         {"insert of an element's element", [](KVTSet<Box>& top) { top.insert(*top.begin()->s.begin()); },
             {4, 2}},
         {"an element's set takes its holder",

@@ -194,7 +194,9 @@ TEST_F(FailureTest, ListOperationsPassAFailedElementCopyOn)
     EXPECT_EQ(KVT_to_string(y), "<.!1,!2,!3,!4.>");
 }
 
-TEST_F(FailureTest, SetCopiesFailWithoutTrace)
+// A set's copy fails as a map's does (the keyed container tests); so does the
+// copy of its chain alone.
+TEST_F(FailureTest, ACopyOfTheChainFailsWithoutTrace)
 {
     const KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     KVTSet<Counted> r;
@@ -202,24 +204,9 @@ TEST_F(FailureTest, SetCopiesFailWithoutTrace)
         EXPECT_EQ(text(x), "#1 #2 #3 (3)");
         EXPECT_EQ(r.first, nullptr);
     };
-
-    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { r = KVTSet<Counted>(x); }, unchanged), 3);
-    EXPECT_EQ(text(r), "#1 #2 #3 (3)");
-    r.clear();
-
     EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { r.first = x.copy(); }, unchanged), 3);
     r.count = x.count;
     EXPECT_EQ(text(r), "#1 #2 #3 (3)");
-    r.clear();
-
-    const KVTSet<Fragile> f = enumerating<Fragile>({1, 2, 3});
-    KVTSet<Fragile> g;
-    const auto fragile_unchanged = [&] {
-        EXPECT_EQ(text(f), "!1 !2 !3 (3)");
-        EXPECT_EQ(g.first, nullptr);
-    };
-    EXPECT_EQ(fail_each_in_turn<CopyFault>([&] { g = KVTSet<Fragile>(f); }, fragile_unchanged), 3);
-    EXPECT_EQ(text(g), "!1 !2 !3 (3)");
 }
 
 // A record of any arity copies its fields in order; a failing field copy
@@ -321,16 +308,9 @@ TEST_F(FailureTest, SetAlgebraFailsWithoutTrace)
     }
 }
 
-TEST_F(FailureTest, InsertAndIndexSetsFailWithoutTrace)
+// Insertion fails as a map's put does (the keyed container tests).
+TEST_F(FailureTest, IndexSetsFailWithoutTrace)
 {
-    KVTSet<Counted> s = enumerating<Counted>({1, 2});
-    const auto unchanged = [&] { EXPECT_EQ(text(s), "#1 #2 (2)"); };
-    // A value already present is looked up before any node is made.
-    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { s.insert(Counted(2)); }, unchanged), 0);
-    unchanged();
-    EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { s.insert(Counted(9)); }, unchanged), 1);
-    EXPECT_EQ(text(s), "#9 #1 #2 (3)");
-
     const KVTList<int> l = list_of<int>({7, 8, 9});
     KVTSet<int> r;
     const auto no_index_set = [&] {

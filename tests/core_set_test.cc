@@ -37,11 +37,7 @@ bool share_a_node(const core_set& a, const core_set& b)
 }
 
 // Every test ends with no element alive: sets release what they own.
-class SetCoreTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using SetCoreTest = CountedTest;
 
 template <class T>
 class SetCoreTypedTest : public SetCoreTest {

@@ -3,6 +3,8 @@
 #ifndef TESTS_COUNTED_H
 #define TESTS_COUNTED_H
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -45,6 +47,14 @@ struct Counted {
 };
 
 inline std::string KVT_to_string(const Counted& c) { return "#" + KVT_to_string(c.v); }
+
+// The fixture of a test that uses Counted elements: each test starts with the
+// event counters at zero and must leave no instance alive.
+class CountedTest : public ::testing::Test {
+protected:
+    void SetUp() override { Counted::reset(); }
+    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
+};
 
 // The same element with a hash, so that its large sets keep a hash index; its
 // `==` calls count with those of Counted.

@@ -61,22 +61,11 @@ struct Bag {
 std::string KVT_to_string(const Bag& b) { return KVT_to_string(b.parts); }
 std::string KVT_to_string(const Shelf& s) { return KVT_to_string(s.bags); }
 
-// A set holding sets of its own kind.
-struct Nest {
-    KVTSet<Nest> inner;
-    static inline long live = 0;
-
-    Nest() { ++live; }
-    Nest(const Nest& o) : inner(o.inner) { ++live; }
-    Nest& operator=(const Nest&) = default;
-    ~Nest() { --live; }
-    bool operator==(const Nest& o) const { return inner == o.inner; }
-};
-
 constexpr int deep = 1000000;
 // Each value is nested `deep` levels, built level by level, then released on
-// the small stack; every instance must be gone and every block returned.
-TEST(DeepRelease, EveryKindOfNestingIsReleasedOnASmallStack)
+// the small stack; every instance must be gone and every block returned. Sets
+// and maps nested so are released in the keyed container tests.
+TEST(DeepRelease, ListsAndRecordsNestedAMillionDeepAreReleasedOnASmallStack)
 {
     const long blocks = heap::balance();
     {
@@ -99,29 +88,6 @@ TEST(DeepRelease, EveryKindOfNestingIsReleasedOnASmallStack)
         }
         on_small_stack([&n] { n.KVT_f2 = KVTList<Node>(); });
         EXPECT_EQ(Node::live, 1);
-    }
-    {
-        Bag b;
-        for (int i = 0; i < deep; ++i) {
-            Bag c;
-            c.parts.insert(Shelf(KVTList<Bag>(b, KVTList<Bag>())));
-            b = c;
-        }
-        on_small_stack([&b] { b.parts.clear(); });
-        EXPECT_EQ(Bag::live, 1);
-    }
-    {
-        Nest n;
-        for (int i = 0; i < deep; ++i) {
-            // The element goes in empty and takes over n's set, so that no
-            // level is copied.
-            Nest m;
-            m.inner.insert(Nest());
-            static_cast<KVTSetNode<Nest>*>(m.inner.first)->hd.inner = std::move(n.inner);
-            n.inner = std::move(m.inner);
-        }
-        on_small_stack([&n] { n.inner.clear(); });
-        EXPECT_EQ(Nest::live, 1);
     }
     EXPECT_EQ(heap::balance(), blocks);
 }
@@ -508,6 +474,18 @@ MapRec nested_map_rec(int depth, int bottom)
     }
     return r;
 }
+
+// A set holding sets of its own kind.
+struct Nest {
+    KVTSet<Nest> inner;
+    static inline long live = 0;
+
+    Nest() { ++live; }
+    Nest(const Nest& o) : inner(o.inner) { ++live; }
+    Nest& operator=(const Nest&) = default;
+    ~Nest() { --live; }
+    bool operator==(const Nest& o) const { return inner == o.inner; }
+};
 
 Nest nested_sets(int depth)
 {

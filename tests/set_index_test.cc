@@ -106,11 +106,7 @@ TEST(SetIndex, AModulesHashedTypeGetsTheIndex)
     EXPECT_LE(Ticket::compares, 3);
 }
 
-class SetIndexTest : public ::testing::Test {
-protected:
-    void SetUp() override { Counted::reset(); }
-    void TearDown() override { EXPECT_EQ(Counted::live, 0); }
-};
+using SetIndexTest = CountedTest;
 
 // The `==` calls of an operation on sets of Counted (linear) and on the same
 // sets of HashedCounted: equal while the sets are small, since they have no
