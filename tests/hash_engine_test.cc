@@ -1,5 +1,5 @@
-// Tests of the hash index of sets and maps: the `==` calls and allocations of its operations, lazy and
-// reserved indexes, hashes that throw, a module's own node equality, announced hand edits, and the same
+// Tests of the hash index of sets and maps beyond what the two share (keyed_containers_test.cc): node
+// insertion and removal, hashes that throw, a module's own node equality, announced hand edits, and the same
 // enumeration orders as sets without a hash.
 #include <gtest/gtest.h>
 
@@ -43,8 +43,6 @@ struct std::hash<Touchy> {
 };
 
 namespace {
-
-std::string KVT_to_string(const Touchy& t) { return "#" + ::KVT_to_string(t.v); }
 
 class HashEngineTest : public ::testing::Test {
 protected:
@@ -141,209 +139,67 @@ long allocations_in(Op op)
     return heap::allocations - before;
 }
 
-// Look-ups, insertions and removals in an indexed set or map compare a few
-// elements, wherever the element stands in the chain.
-TEST_F(HashEngineTest, EraseComparesAFewElementsWhereverTheElementStands)
+// Inserting a present value compares a few elements, as adding a present key
+// to a map does (the keyed container tests); so does inserting a node of one,
+// and either after nodes are removed and after the algebra.
+TEST_F(HashEngineTest, InsertingAPresentValueOrItsNodeComparesAFewElements)
 {
     constexpr int n = 1000;
     KVTSet<HashedCounted> s = numbers_to<HashedCounted>(n);
-    // 0 stands last, 999 first.
-    bool erased = false;
-    for (int k : {0, 1, 500, 998, 999}) {
-        const int present = compares_in([&] { erased = s.erase(HashedCounted(k)); });
-        EXPECT_TRUE(erased) << k;
-        EXPECT_LE(present, 4) << "erasing " << k;
-        const int absent = compares_in([&] { erased = s.erase(HashedCounted(k)); });
-        EXPECT_FALSE(erased) << k;
-        EXPECT_LE(absent, 4) << "erasing " << k << " again";
-    }
-    EXPECT_EQ(s.count, n - 5);
-    int all = 0;
-    const int rest = compares_in([&] {
-        for (int k = 2; k < n - 2; ++k) {
-            all += k != 500 && s.erase(HashedCounted(k)) ? 1 : 0;
-        }
-    });
-    EXPECT_EQ(all, n - 5);
-    EXPECT_LE(rest, 3 * n) << "erasing the rest";
-    EXPECT_TRUE(s.empty());
-
-    KVTMap<HashedCounted, int> m;
-    for (int k = 0; k < n; ++k) {
-        m.put(HashedCounted(k), k);
-    }
-    for (int k : {0, 1, 500, 999}) {
-        const int present = compares_in([&] { erased = m.erase(HashedCounted(k)); });
-        EXPECT_TRUE(erased) << k;
-        EXPECT_LE(present, 4) << "erasing the key " << k;
-        const int absent = compares_in([&] { erased = m.erase(HashedCounted(k)); });
-        EXPECT_FALSE(erased) << k;
-        EXPECT_LE(absent, 4) << "erasing the key " << k << " again";
-    }
-    const int never = compares_in([&] { erased = m.erase(HashedCounted(-7)); });
-    EXPECT_FALSE(erased);
-    EXPECT_LE(never, 4) << "erasing a key never present";
-    EXPECT_EQ(m.size(), static_cast<std::size_t>(n - 4));
-}
-
-TEST_F(HashEngineTest, InsertingAPresentValueComparesAFewElements)
-{
-    constexpr int n = 1000;
-    KVTSet<HashedCounted> s = numbers_to<HashedCounted>(n);
-    const auto insert_present = [&](const char* after) {
+    const auto insert_present = [&](const char* after, bool by_value_too) {
         for (int k : {0, 1, n / 2, n - 1}) {
             if (!s.contains(HashedCounted(k))) {
                 continue;
             }
             const int count = s.count;
-            const int by_value = compares_in([&] { s.insert(HashedCounted(k)); });
-            EXPECT_LE(by_value, 4) << k << " after " << after;
+            if (by_value_too) {
+                const int by_value = compares_in([&] { s.insert(HashedCounted(k)); });
+                EXPECT_LE(by_value, 4) << k << " after " << after;
+            }
             const int by_node
                 = compares_in([&] { s.insert(new KVTSetNode<HashedCounted>(HashedCounted(k))); });
             EXPECT_LE(by_node, 4) << "a node of " << k << " after " << after;
             EXPECT_EQ(s.count, count) << k << " after " << after;
         }
     };
-    insert_present("inserts");
+    insert_present("inserts", false);
     s.erase(HashedCounted(3));
     s.remove_first();
-    insert_present("removals");
+    insert_present("removals", true);
     s = KVTSet<HashedCounted>(s);
-    insert_present("a copy");
+    insert_present("a copy", false);
     s = s + numbers_to<HashedCounted>(20);
-    insert_present("a union");
+    insert_present("a union", true);
     s = s % numbers_to<HashedCounted>(10);
-    insert_present("a difference");
-
-    KVTMap<HashedCounted, int> m;
-    for (int k = 0; k < n; ++k) {
-        m.put(HashedCounted(k), k);
-    }
-    for (int k : {0, 1, n / 2, n - 1}) {
-        const int put = compares_in([&] { m.put(HashedCounted(k), -k); });
-        EXPECT_LE(put, 4) << "putting the present key " << k;
-        EXPECT_EQ(m[HashedCounted(k)], -k);
-    }
-    EXPECT_EQ(m.size(), static_cast<std::size_t>(n));
+    insert_present("a difference", true);
 }
 
-// A copy, by construction or assignment, makes its nodes and nothing else,
-// and hashes nothing, until a look-up needs the index.
-TEST_F(HashEngineTest, ACopyGetsItsIndexAtItsFirstLookUp)
-{
-    constexpr int n = 1000;
-    const KVTSet<Touchy> s = numbers_to<Touchy>(n);
-    ASSERT_TRUE(s.contains(Touchy(3)));
-    Touchy::hashes = 0;
-    {
-        const long made = allocations_in([&] {
-            const KVTSet<Touchy> c(s); // NOLINT(performance-unnecessary-copy-initialization)
-        });
-        EXPECT_EQ(made, n) << "a copy never looked into allocates its nodes alone";
-        EXPECT_EQ(Touchy::hashes, 0) << "a copy never looked into hashes nothing";
-    }
-    KVTSet<Touchy> c;
-    EXPECT_EQ(allocations_in([&] { c = s; }), n) << "an assigned copy allocates its nodes alone";
-    EXPECT_EQ(Touchy::hashes, 0) << "an assigned copy hashes nothing";
-    bool found = false;
-    EXPECT_LE(allocations_in([&] { found = c.contains(Touchy(0)); }), 1) << "the first look-up";
-    EXPECT_TRUE(found);
-    int hits = 0;
-    long made = 0;
-    const int compares = compares_in([&] {
-        made = allocations_in([&] {
-            for (int k = 0; k < n; ++k) {
-                hits += c.contains(Touchy(k)) ? 1 : 0;
-            }
-        });
-    });
-    EXPECT_EQ(hits, n);
-    EXPECT_EQ(made, 0) << "the later look-ups";
-    EXPECT_LE(compares, 2 * n) << "the later look-ups";
-
-    KVTMap<HashedCounted, int> m;
-    for (int k = 0; k < n; ++k) {
-        m.put(HashedCounted(k), k);
-    }
-    const long map_copy = allocations_in([&] {
-        const KVTMap<HashedCounted, int> copy(m); // NOLINT(performance-unnecessary-copy-initialization)
-    });
-    EXPECT_EQ(map_copy, n) << "a map's copy never looked into allocates its nodes alone";
-    const KVTMap<HashedCounted, int> copy(m);
-    int value = -1;
-    EXPECT_LE(compares_in([&] { value = copy[HashedCounted(0)]; }), 4) << "the first look-up in a map's copy";
-    EXPECT_EQ(value, 0);
-}
-
-// Sets and maps of elements without a hash allocate their nodes and nothing
-// else, however large they grow, whatever room they are asked to reserve.
-TEST_F(HashEngineTest, ElementsWithoutAHashNeverGetAnIndex)
+// Containers of elements without a hash allocate their nodes alone (the keyed
+// container tests); so does a union of such sets.
+TEST_F(HashEngineTest, AUnionOfElementsWithoutAHashAllocatesItsNodesAlone)
 {
     constexpr int n = 300;
     KVTSet<Counted> s;
-    const long built = allocations_in([&] {
-        for (int i = 0; i < n; ++i) {
-            s.insert(Counted(i));
-            s.insert(Counted(i / 2));
-        }
-    });
-    EXPECT_EQ(built, n) << "inserting";
-    int hits = 0;
-    const long looked = allocations_in([&] {
-        for (int i = 0; i < n; i += 3) {
-            hits += s.contains(Counted(i)) && s.erase(Counted(i)) ? 1 : 0;
-        }
-    });
-    EXPECT_EQ(hits, n / 3);
-    EXPECT_EQ(looked, 0) << "looking up and erasing";
-    const long copied = allocations_in([&] {
-        const KVTSet<Counted> c(s); // NOLINT(performance-unnecessary-copy-initialization)
-    });
-    EXPECT_EQ(copied, s.count) << "copying";
+    for (int i = 0; i < n; ++i) {
+        s.insert(Counted(i));
+        s.insert(Counted(i / 2));
+    }
+    for (int i = 0; i < n; i += 3) {
+        s.erase(Counted(i));
+    }
     const KVTSet<Counted> few = numbers_to<Counted>(5);
     int united = 0;
     const long union_made = allocations_in([&] { united = (s + few).count; });
     EXPECT_EQ(union_made, united) << "a union";
     EXPECT_GT(united, s.count);
-    KVTSet<Counted> reserved;
-    const long with_room = allocations_in([&] {
-        reserved.reserve(1000);
-        for (int i = 0; i < 100; ++i) {
-            reserved.insert(Counted(i));
-        }
-    });
-    EXPECT_EQ(with_room, 100) << "reserving, then inserting";
-
-    KVTMap<Counted, int> m;
-    const long map_made = allocations_in([&] {
-        for (int i = 0; i < n; ++i) {
-            m.put(Counted(i), i);
-        }
-        m.reserve(1000);
-        hits = m.erase(Counted(7)) ? 1 : 0;
-    });
-    EXPECT_EQ(hits, 1);
-    EXPECT_EQ(map_made, n) << "a map's puts, reserve and erase";
 }
 
-// Removing every element, one at a time, rebuilds the index a logarithmic
-// number of times at most, not once per removal.
-TEST_F(HashEngineTest, RemovalsRebuildTheIndexRarely)
+// Removing every node, one at a time, rebuilds the index a logarithmic number
+// of times at most, as erasing every key does (the keyed container tests).
+TEST_F(HashEngineTest, NodeRemovalsRebuildTheIndexRarely)
 {
     constexpr int n = 4096; // 2^12
     constexpr long rebuilds = 2 * 12 + 2;
-    KVTSet<HashedCounted> s = numbers_to<HashedCounted>(n);
-    ASSERT_TRUE(s.contains(HashedCounted(1)));
-    int erased = 0;
-    const long by_value = allocations_in([&] {
-        for (int i = 0; i < n; ++i) {
-            erased += s.erase(HashedCounted(i * 1031 % n)) ? 1 : 0;
-        }
-    });
-    EXPECT_EQ(erased, n);
-    EXPECT_LE(by_value, rebuilds) << "erasing every element";
-    EXPECT_TRUE(s.empty());
-
     KVTSet<HashedCounted> t = numbers_to<HashedCounted>(n);
     ASSERT_TRUE(t.contains(HashedCounted(1)));
     const long by_node = allocations_in([&] {
@@ -355,100 +211,6 @@ TEST_F(HashEngineTest, RemovalsRebuildTheIndexRarely)
         }
     });
     EXPECT_LE(by_node, rebuilds) << "removing nodes";
-
-    KVTMap<HashedCounted, int> m;
-    for (int k = 0; k < n; ++k) {
-        m.put(HashedCounted(k), k);
-    }
-    erased = 0;
-    const long by_key = allocations_in([&] {
-        for (int i = 0; i < n; ++i) {
-            erased += m.erase(HashedCounted(i * 1031 % n)) ? 1 : 0;
-        }
-    });
-    EXPECT_EQ(erased, n);
-    EXPECT_LE(by_key, rebuilds) << "erasing every key of a map";
-}
-
-// Inserting one element at a time, the index grows by doubling: a
-// logarithmic number of rebuilds, each block at least about twice the last.
-TEST_F(HashEngineTest, IndexGrowthDoubles)
-{
-    constexpr int n = 20000;
-    // 20000 / 16 < 2^11.
-    constexpr long growths = 13;
-    const long node = static_cast<long>(sizeof(KVTSetNode<HashedCounted>));
-    KVTSet<HashedCounted> s;
-    std::vector<long> blocks;
-    for (int i = 0; i < n; ++i) {
-        const long made = heap::allocations;
-        const long bytes = heap::bytes;
-        s.insert(HashedCounted(i));
-        ASSERT_TRUE(s.contains(HashedCounted(i / 2)));
-        const long extra = heap::allocations - made - 1;
-        ASSERT_GE(extra, 0);
-        ASSERT_LE(extra, 1) << "one index block at most per insertion, at " << i;
-        if (extra == 1) {
-            blocks.push_back(heap::bytes - bytes - node);
-        }
-    }
-    EXPECT_LE(static_cast<long>(blocks.size()), growths);
-    for (std::size_t i = 1; i < blocks.size(); ++i) {
-        EXPECT_GE(blocks[i] * 4, blocks[i - 1] * 7)
-            << "block " << i << " of " << blocks[i] << " bytes after " << blocks[i - 1];
-    }
-
-    KVTMap<HashedCounted, int> m;
-    const long map_made = allocations_in([&] {
-        for (int i = 0; i < n; ++i) {
-            m.put(HashedCounted(i), i);
-        }
-    });
-    EXPECT_LE(map_made, n + growths);
-}
-
-TEST_F(HashEngineTest, ReserveMakesTheIndexOnceForAsManyInsertions)
-{
-    constexpr int n = 5000;
-    KVTSet<HashedCounted> s;
-    bool found = false;
-    const long made = allocations_in([&] {
-        s.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            s.insert(HashedCounted(i));
-        }
-        found = s.contains(HashedCounted(17));
-    });
-    EXPECT_TRUE(found);
-    EXPECT_EQ(made, n + 1) << "the nodes and one index block";
-    EXPECT_LE(compares_in([&] { found = s.contains(HashedCounted(-1)); }), 4);
-    EXPECT_FALSE(found);
-
-    // Reserving in a set that is already indexed: at most one block more.
-    KVTSet<HashedCounted> t = numbers_to<HashedCounted>(100);
-    ASSERT_TRUE(t.contains(HashedCounted(1)));
-    const long more = allocations_in([&] {
-        t.reserve(n);
-        for (int i = 100; i < n; ++i) {
-            t.insert(HashedCounted(i));
-        }
-    });
-    EXPECT_LE(more, n - 100 + 1) << "reserving in an indexed set";
-
-    KVTMap<HashedCounted, int> m;
-    int value = 0;
-    const long map_made = allocations_in([&] {
-        m.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            m.put(HashedCounted(i), i);
-        }
-        value = m[HashedCounted(17)];
-    });
-    EXPECT_EQ(value, 17);
-    EXPECT_EQ(map_made, n + 1) << "a map's nodes and one index block";
-    for (int i = 0; i < n; i += 97) {
-        EXPECT_EQ(m[HashedCounted(i)], i);
-    }
 }
 
 // When the hash of a probe throws, the set searches for the value along the
@@ -523,18 +285,6 @@ TEST_F(HashEngineTest, AHashThatThrowsForTheProbeFallsBackToTheLinearSearch)
     }
     EXPECT_EQ(grown.count, n);
     EXPECT_EQ(order_of(grown), order_of(linear));
-
-    KVTMap<Touchy, int> m;
-    for (int k = 0; k < n; ++k) {
-        m.put(Touchy(k), k);
-        m.put(Touchy(12), -k);
-    }
-    EXPECT_EQ(m.size(), static_cast<std::size_t>(n));
-    EXPECT_EQ(m[Touchy(12)], 1 - n);
-    EXPECT_TRUE(m.contains(Touchy(12)));
-    EXPECT_TRUE(m.erase(Touchy(12)));
-    EXPECT_FALSE(m.contains(Touchy(12)));
-    EXPECT_EQ(m.size(), static_cast<std::size_t>(n - 1));
 }
 
 // A module's own node for texts that compares them without regard to case.

@@ -37,12 +37,32 @@ struct Collide {
     bool operator==(const Collide& o) const { return v == o.v; }
 };
 
+// A counted key whose hash counts its calls and throws for one chosen value
+// (none while `throw_for` is negative).
+struct Tallied : Counted {
+    using Counted::Counted;
+    static inline long hashes = 0;
+    static inline int throw_for = -1;
+};
+
 } // namespace keyed_containers
 } // namespace
 
 template <>
 struct std::hash<keyed_containers::Collide> {
     std::size_t operator()(const keyed_containers::Collide&) const noexcept { return 7; }
+};
+
+template <>
+struct std::hash<keyed_containers::Tallied> {
+    std::size_t operator()(const keyed_containers::Tallied& t) const
+    {
+        ++keyed_containers::Tallied::hashes;
+        if (t.v == keyed_containers::Tallied::throw_for) {
+            throw std::runtime_error("no hash for this value");
+        }
+        return std::hash<int>{}(t.v);
+    }
 };
 
 namespace {
@@ -79,6 +99,8 @@ struct SetKind {
     template <class Self>
     using Holding = KVTSet<Self>;
     static constexpr int elements_per_entry = 1;
+    template <class E>
+    using Node = KVTSetNode<E>;
 
     template <class E>
     static void add(KVTSet<E>& s, int k, int = 0)
@@ -109,6 +131,13 @@ struct SetKind {
         }
         return r;
     }
+    // The number that entry k holds, and the one it holds once added with `v`.
+    template <class E>
+    static int value_of(const KVTSet<E>& s, int k)
+    {
+        return held(s, k).v;
+    }
+    static int added_value(int k, int) { return k; }
     // The held value of key k.
     template <class Self>
     static const Self& held(const KVTSet<Self>& s, int k)
@@ -143,6 +172,8 @@ struct MapKind {
     template <class Self>
     using Holding = KVTMap<int, Self>;
     static constexpr int elements_per_entry = 2;
+    template <class E>
+    using Node = KVTMapNode<E, E>;
 
     template <class E>
     static void add(KVTMap<E, E>& m, int k)
@@ -180,6 +211,12 @@ struct MapKind {
         }
         return r;
     }
+    template <class E>
+    static int value_of(const KVTMap<E, E>& m, int k)
+    {
+        return m[E(k)].v;
+    }
+    static int added_value(int, int v) { return v; }
     template <class Self>
     static const Self& held(const KVTMap<int, Self>& m, int k)
     {
@@ -558,6 +595,18 @@ TYPED_TEST(KeyedDepth, ReadingReachesTheDepthLimitAndNoFurther)
 
 template <class Kind>
 class KeyedIndex : public CountedTest {
+protected:
+    void SetUp() override
+    {
+        CountedTest::SetUp();
+        Tallied::hashes = 0;
+        Tallied::throw_for = -1;
+    }
+    void TearDown() override
+    {
+        Tallied::throw_for = -1;
+        CountedTest::TearDown();
+    }
 };
 TYPED_TEST_SUITE(KeyedIndex, Kinds, KindName);
 
@@ -724,6 +773,273 @@ TYPED_TEST(KeyedIndex, AnIndexThatCannotBeMadeOnlySlowsTheContainerDown)
         EXPECT_LT(Counted::compares, 80);
     }
     EXPECT_EQ(heap::balance(), blocks);
+}
+
+// The `==` calls that `op` makes.
+template <class Op>
+int compares_in(Op op)
+{
+    Counted::reset();
+    op();
+    return Counted::compares;
+}
+
+// The allocations that `op` makes.
+template <class Op>
+long allocations_in(Op op)
+{
+    const long before = heap::allocations;
+    op();
+    return heap::allocations - before;
+}
+
+// The container of entries 0 to n - 1, added in that order.
+template <class Kind, class E>
+typename Kind::template Of<E> numbers_to(int n)
+{
+    typename Kind::template Of<E> c;
+    for (int k = 0; k < n; ++k) {
+        Kind::add(c, k);
+    }
+    return c;
+}
+
+// Erasing a present key, an erased one and one never present compares a few
+// entries, wherever the entry stands in the chain (0 stands last, 999 first).
+TYPED_TEST(KeyedIndex, ErasingComparesAFewEntriesWhereverTheEntryStands)
+{
+    using Kind = TypeParam;
+    constexpr int n = 1000;
+    auto c = numbers_to<Kind, HashedCounted>(n);
+    bool erased = false;
+    for (int k : {0, 1, 500, 998, 999}) {
+        const int present = compares_in([&] { erased = Kind::erase(c, k); });
+        EXPECT_TRUE(erased) << k;
+        EXPECT_LE(present, 4) << "erasing " << k;
+        const int absent = compares_in([&] { erased = Kind::erase(c, k); });
+        EXPECT_FALSE(erased) << k;
+        EXPECT_LE(absent, 4) << "erasing " << k << " again";
+    }
+    const int never = compares_in([&] { erased = Kind::erase(c, -7); });
+    EXPECT_FALSE(erased);
+    EXPECT_LE(never, 4) << "erasing a key never present";
+    EXPECT_EQ(c.size(), static_cast<std::size_t>(n - 5));
+    int all = 0;
+    const int rest = compares_in([&] {
+        for (int k = 2; k < n - 2; ++k) {
+            all += k != 500 && Kind::erase(c, k) ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(all, n - 5);
+    EXPECT_LE(rest, 3 * n) << "erasing the rest";
+    EXPECT_TRUE(c.empty());
+}
+
+// Adding a present key compares a few entries, and adds nothing; a map's put
+// replaces the value.
+TYPED_TEST(KeyedIndex, AddingAPresentKeyComparesAFewEntries)
+{
+    using Kind = TypeParam;
+    constexpr int n = 1000;
+    auto c = numbers_to<Kind, HashedCounted>(n);
+    const auto add_present = [&](const char* after) {
+        for (int k : {0, 1, n / 2, n - 1}) {
+            if (!Kind::has(c, k)) {
+                continue;
+            }
+            const std::size_t size = c.size();
+            EXPECT_LE(compares_in([&] { Kind::add(c, k, -k); }), 4) << k << " after " << after;
+            EXPECT_EQ(c.size(), size) << k << " after " << after;
+            EXPECT_EQ(Kind::value_of(c, k), Kind::added_value(k, -k)) << k << " after " << after;
+        }
+    };
+    add_present("additions");
+    Kind::erase(c, 3);
+    add_present("erasures");
+    c = typename Kind::template Of<HashedCounted>(c);
+    add_present("a copy");
+    EXPECT_EQ(c.size(), static_cast<std::size_t>(n - 1));
+}
+
+// A copy, by construction or assignment, makes its nodes and nothing else,
+// and hashes nothing, until a look-up needs the index.
+TYPED_TEST(KeyedIndex, ACopyGetsItsIndexAtItsFirstLookUp)
+{
+    using Kind = TypeParam;
+    using C = typename Kind::template Of<Tallied>;
+    constexpr int n = 1000;
+    const C s = numbers_to<Kind, Tallied>(n);
+    ASSERT_TRUE(Kind::has(s, 3));
+    Tallied::hashes = 0;
+    {
+        const long made = allocations_in([&] {
+            const C c(s); // NOLINT(performance-unnecessary-copy-initialization)
+        });
+        EXPECT_EQ(made, n) << "a copy never looked into allocates its nodes alone";
+        EXPECT_EQ(Tallied::hashes, 0) << "a copy never looked into hashes nothing";
+    }
+    C c;
+    EXPECT_EQ(allocations_in([&] { c = s; }), n) << "an assigned copy allocates its nodes alone";
+    EXPECT_EQ(Tallied::hashes, 0) << "an assigned copy hashes nothing";
+    bool found = false;
+    EXPECT_LE(allocations_in([&] { found = Kind::has(c, 0); }), 1) << "the first look-up";
+    EXPECT_TRUE(found);
+    int hits = 0;
+    long made = 0;
+    const int compares = compares_in([&] {
+        made = allocations_in([&] {
+            for (int k = 0; k < n; ++k) {
+                hits += Kind::has(c, k) ? 1 : 0;
+            }
+        });
+    });
+    EXPECT_EQ(hits, n);
+    EXPECT_EQ(made, 0) << "the later look-ups";
+    EXPECT_LE(compares, 2 * n) << "the later look-ups";
+    const C other(s);
+    EXPECT_LE(compares_in([&] { found = Kind::has(other, 0); }), 4) << "the first look-up in another copy";
+    EXPECT_TRUE(found);
+}
+
+// Containers of keys without a hash allocate their nodes and nothing else,
+// however large they grow, whatever room they are asked to reserve.
+TYPED_TEST(KeyedIndex, KeysWithoutAHashNeverGetAnIndex)
+{
+    using Kind = TypeParam;
+    using C = typename Kind::template Of<Counted>;
+    constexpr int n = 300;
+    C c;
+    const long built = allocations_in([&] {
+        for (int i = 0; i < n; ++i) {
+            Kind::add(c, i);
+            Kind::add(c, i / 2);
+        }
+    });
+    EXPECT_EQ(built, n) << "adding";
+    int hits = 0;
+    const long looked = allocations_in([&] {
+        for (int i = 0; i < n; i += 3) {
+            hits += Kind::has(c, i) && Kind::erase(c, i) ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(hits, n / 3);
+    EXPECT_EQ(looked, 0) << "looking up and erasing";
+    const long copied = allocations_in([&] {
+        const C copy(c); // NOLINT(performance-unnecessary-copy-initialization)
+    });
+    EXPECT_EQ(copied, static_cast<long>(c.size())) << "copying";
+    C reserved;
+    const long with_room = allocations_in([&] {
+        reserved.reserve(1000);
+        for (int i = 0; i < 100; ++i) {
+            Kind::add(reserved, i);
+        }
+    });
+    EXPECT_EQ(with_room, 100) << "reserving, then adding";
+    EXPECT_EQ(allocations_in([&] { c.reserve(1000); }), 0) << "reserving in a large container";
+}
+
+// Erasing every key, one at a time, rebuilds the index a logarithmic number
+// of times at most, not once per erasure.
+TYPED_TEST(KeyedIndex, ErasingEveryKeyRebuildsTheIndexRarely)
+{
+    using Kind = TypeParam;
+    constexpr int n = 4096; // 2^12
+    constexpr long rebuilds = 2 * 12 + 2;
+    auto c = numbers_to<Kind, HashedCounted>(n);
+    ASSERT_TRUE(Kind::has(c, 1));
+    int erased = 0;
+    const long made = allocations_in([&] {
+        for (int i = 0; i < n; ++i) {
+            erased += Kind::erase(c, i * 1031 % n) ? 1 : 0;
+        }
+    });
+    EXPECT_EQ(erased, n);
+    EXPECT_LE(made, rebuilds) << "erasing every key";
+    EXPECT_TRUE(c.empty());
+}
+
+// Adding one entry at a time, the index grows by doubling: a logarithmic
+// number of rebuilds, each block at least about twice the last.
+TYPED_TEST(KeyedIndex, IndexGrowthDoubles)
+{
+    using Kind = TypeParam;
+    constexpr int n = 20000;
+    // 20000 / 16 < 2^11.
+    constexpr long growths = 13;
+    const long node = static_cast<long>(sizeof(typename Kind::template Node<HashedCounted>));
+    typename Kind::template Of<HashedCounted> c;
+    std::vector<long> blocks;
+    for (int i = 0; i < n; ++i) {
+        const long made = heap::allocations;
+        const long bytes = heap::bytes;
+        Kind::add(c, i);
+        ASSERT_TRUE(Kind::has(c, i / 2));
+        const long extra = heap::allocations - made - 1;
+        ASSERT_GE(extra, 0);
+        ASSERT_LE(extra, 1) << "one index block at most per addition, at " << i;
+        if (extra == 1) {
+            blocks.push_back(heap::bytes - bytes - node);
+        }
+    }
+    EXPECT_LE(static_cast<long>(blocks.size()), growths);
+    for (std::size_t i = 1; i < blocks.size(); ++i) {
+        EXPECT_GE(blocks[i] * 4, blocks[i - 1] * 7)
+            << "block " << i << " of " << blocks[i] << " bytes after " << blocks[i - 1];
+    }
+}
+
+TYPED_TEST(KeyedIndex, ReserveMakesTheIndexOnceForAsManyAdditions)
+{
+    using Kind = TypeParam;
+    constexpr int n = 5000;
+    typename Kind::template Of<HashedCounted> c;
+    bool found = false;
+    const long made = allocations_in([&] {
+        c.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            Kind::add(c, i);
+        }
+        found = Kind::has(c, 17);
+    });
+    EXPECT_TRUE(found);
+    EXPECT_EQ(made, n + 1) << "the nodes and one index block";
+    EXPECT_LE(compares_in([&] { found = Kind::has(c, -1); }), 4);
+    EXPECT_FALSE(found);
+    for (int i = 0; i < n; i += 97) {
+        EXPECT_EQ(Kind::value_of(c, i), Kind::added_value(i, 10 * i)) << i;
+    }
+
+    // Reserving in a container that is already indexed: at most one block more.
+    auto t = numbers_to<Kind, HashedCounted>(100);
+    ASSERT_TRUE(Kind::has(t, 1));
+    const long more = allocations_in([&] {
+        t.reserve(n);
+        for (int i = 100; i < n; ++i) {
+            Kind::add(t, i);
+        }
+    });
+    EXPECT_LE(more, n - 100 + 1) << "reserving in an indexed container";
+}
+
+// A key whose hash throws is looked up along the chain instead: it is found,
+// added once, and erased.
+TYPED_TEST(KeyedIndex, AKeyWhoseHashThrowsIsSearchedAlongTheChain)
+{
+    using Kind = TypeParam;
+    constexpr int n = 100;
+    Tallied::throw_for = 12;
+    typename Kind::template Of<Tallied> c;
+    for (int k = 0; k < n; ++k) {
+        Kind::add(c, k, k);
+        Kind::add(c, 12, -k);
+    }
+    EXPECT_EQ(c.size(), static_cast<std::size_t>(n));
+    EXPECT_EQ(Kind::value_of(c, 12), Kind::added_value(12, 1 - n));
+    EXPECT_TRUE(Kind::has(c, 12));
+    EXPECT_TRUE(Kind::erase(c, 12));
+    EXPECT_FALSE(Kind::has(c, 12));
+    EXPECT_EQ(c.size(), static_cast<std::size_t>(n - 1));
 }
 
 // Operands that live inside the target.
