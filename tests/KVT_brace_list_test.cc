@@ -15,7 +15,8 @@
 
 namespace {
 
-using BraceListTest = CountedTest;
+using ListBraceTest = CountedTest;
+using SetBraceTest = CountedTest;
 
 Ints elements(const KVTList<int>& l) { return Ints(l.begin(), l.end()); }
 
@@ -27,7 +28,7 @@ long allocations_made(Op op)
     return heap::allocations - before;
 }
 
-TEST_F(BraceListTest, AListHoldsTheItemsInWrittenOrderOneNodeEach)
+TEST_F(ListBraceTest, AListHoldsTheItemsInWrittenOrderOneNodeEach)
 {
     KVTList<int> l;
     EXPECT_EQ(allocations_made([&l] { l = KVTList<int>{1, 2, 3}; }), 3);
@@ -41,7 +42,7 @@ TEST_F(BraceListTest, AListHoldsTheItemsInWrittenOrderOneNodeEach)
     EXPECT_EQ(KVTList<int>{}.first, nullptr);
 }
 
-TEST_F(BraceListTest, AListOfCountedCopiesEachItemIntoItsNode)
+TEST_F(ListBraceTest, AListOfCountedCopiesEachItemIntoItsNode)
 {
     {
         const KVTList<Counted> l{Counted(1), Counted(2)};
@@ -51,7 +52,7 @@ TEST_F(BraceListTest, AListOfCountedCopiesEachItemIntoItsNode)
     EXPECT_EQ(Counted::live, 0);
 }
 
-TEST_F(BraceListTest, ASetInsertsTheItemsInWrittenOrder)
+TEST_F(SetBraceTest, ASetInsertsTheItemsInWrittenOrder)
 {
     const KVTSet<int> s{1, 2, 3, 2};
     EXPECT_EQ(values(s), (Ints{3, 2, 1}));
@@ -101,7 +102,7 @@ static_assert(!takes_item_and_empty_brace<KVTSet<int>>::value, "an empty brace i
 // Braces whose items all convert to T are elements. An empty brace and a list
 // of T are never elements, so braces holding one are the constructors': a
 // prepend, written with braces or with parentheses.
-TEST_F(BraceListTest, BracesAreElementsUnlessTheyHoldAnEmptyBraceOrATail)
+TEST_F(ListBraceTest, BracesAreElementsUnlessTheyHoldAnEmptyBraceOrATail)
 {
     const KVTList<int> tl{2, 3};
     const KVTList<int> a{4, 5};
@@ -161,23 +162,28 @@ TEST_F(BraceListTest, BracesAreElementsUnlessTheyHoldAnEmptyBraceOrATail)
 }
 
 // An item of the element type is copied once, into its node.
-TEST_F(BraceListTest, AnItemOfTheElementTypeIsCopiedOnlyIntoItsNode)
+TEST_F(ListBraceTest, AnItemOfTheElementTypeIsCopiedOnlyIntoItsNode)
 {
     const Counted x(1);
     const Counted y(2);
     Counted::reset();
-    {
-        const KVTList<Counted> l{x, y, Counted(3)};
-        EXPECT_EQ(Counted::copies, 3);
-        // The repeated x is found before a node is made for it: no copy.
-        const KVTSet<Counted> s{x, y, x};
-        EXPECT_EQ(Counted::copies, 5);
-        EXPECT_EQ(KVT_to_string(l), "<.#1,#2,#3.>");
-        EXPECT_EQ(KVT_to_string(s), "{#2,#1}");
-    }
+    const KVTList<Counted> l{x, y, Counted(3)};
+    EXPECT_EQ(Counted::copies, 3);
+    EXPECT_EQ(KVT_to_string(l), "<.#1,#2,#3.>");
 }
 
-TEST_F(BraceListTest, AFailedNodeReleasesTheNodesMadeSoFar)
+TEST_F(SetBraceTest, AnItemOfTheElementTypeIsCopiedOnlyIntoItsNode)
+{
+    const Counted x(1);
+    const Counted y(2);
+    Counted::reset();
+    // The repeated x is found before a node is made for it: no copy.
+    const KVTSet<Counted> s{x, y, x};
+    EXPECT_EQ(Counted::copies, 2);
+    EXPECT_EQ(KVT_to_string(s), "{#2,#1}");
+}
+
+TEST_F(ListBraceTest, AFailedNodeReleasesTheNodesMadeSoFar)
 {
     const long held = heap::balance();
     heap::seen = 0;
@@ -186,7 +192,11 @@ TEST_F(BraceListTest, AFailedNodeReleasesTheNodesMadeSoFar)
     heap::fail_at = 0;
     EXPECT_EQ(heap::balance(), held);
     EXPECT_EQ(Counted::live, 0);
+}
 
+TEST_F(SetBraceTest, AFailedNodeReleasesTheNodesMadeSoFar)
+{
+    const long held = heap::balance();
     heap::seen = 0;
     heap::fail_at = 2;
     EXPECT_THROW(KVTSet<Counted>({Counted(1), Counted(2)}), std::bad_alloc);

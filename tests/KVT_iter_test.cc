@@ -31,7 +31,8 @@ static_assert(is_read_only_forward_iterator<KVTSet<int>::const_iterator, int>(),
 static_assert(std::is_same<KVTList<Counted>::iterator, KVTList<Counted>::const_iterator>::value,
     "lists are never changed through an iterator");
 
-using IterationTest = CountedTest;
+using ListIterationTest = CountedTest;
+using SetIterationTest = CountedTest;
 
 // The node that holds the n-th element, from 0.
 template <class Node, class Link>
@@ -43,7 +44,7 @@ const Node* node_at(Link* p, int n)
     return static_cast<const Node*>(p);
 }
 
-TEST_F(IterationTest, ListsIterateInListOrderByReferenceToTheirNodes)
+TEST_F(ListIterationTest, ListsIterateInListOrderByReferenceToTheirNodes)
 {
     for (const Ints& vs : {Ints{}, Ints{7}, Ints{1, 2, 3, 2}}) {
         const KVTList<Counted> l = list_of<Counted>(vs);
@@ -63,7 +64,7 @@ TEST_F(IterationTest, ListsIterateInListOrderByReferenceToTheirNodes)
     }
 }
 
-TEST_F(IterationTest, SetsIterateInEnumerationOrderByReferenceToTheirNodes)
+TEST_F(SetIterationTest, SetsIterateInEnumerationOrderByReferenceToTheirNodes)
 {
     const KVTSet<Counted> s = enumerating<Counted>({3, 1, 2});
     Counted::reset();
@@ -82,7 +83,7 @@ TEST_F(IterationTest, SetsIterateInEnumerationOrderByReferenceToTheirNodes)
 
 // A list's iterator walks shared nodes like any other: the tail's nodes are
 // the whole list's nodes, and nothing is counted while it walks.
-TEST_F(IterationTest, AnIteratorOverATailWalksTheSharedNodes)
+TEST_F(ListIterationTest, AnIteratorOverATailWalksTheSharedNodes)
 {
     const KVTList<Counted> l = list_of<Counted>({1, 2, 3});
     const KVTList<Counted> t = tl_n(l, 1);
@@ -93,7 +94,7 @@ TEST_F(IterationTest, AnIteratorOverATailWalksTheSharedNodes)
     EXPECT_EQ(t.first->ref, ref);
 }
 
-TEST_F(IterationTest, PostAndPreIncrementAndArrow)
+TEST_F(ListIterationTest, PostAndPreIncrementAndArrow)
 {
     const KVTList<Counted> l = list_of<Counted>({4, 5});
     Counted::reset();
@@ -107,7 +108,7 @@ TEST_F(IterationTest, PostAndPreIncrementAndArrow)
     EXPECT_EQ(Counted::copies, 0);
 }
 
-TEST_F(IterationTest, StandardAlgorithms)
+TEST_F(ListIterationTest, StandardAlgorithms)
 {
     const KVTList<int> l = list_of<int>({5, 3, 8, 3});
     EXPECT_EQ(std::distance(l.begin(), l.end()), 4);
@@ -117,16 +118,19 @@ TEST_F(IterationTest, StandardAlgorithms)
     EXPECT_EQ(std::vector<int>(l.begin(), l.end()), (Ints{5, 3, 8, 3}));
     EXPECT_EQ(*std::max_element(l.begin(), l.end()), 8);
 
-    const KVTSet<int> s = enumerating<int>({4, 2, 9});
-    EXPECT_EQ(std::vector<int>(s.begin(), s.end()), (Ints{4, 2, 9}));
-    EXPECT_EQ(std::distance(s.begin(), s.end()), s.count);
-    EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int v) { return v > 1; }));
-
     // Copying out copies each element once, and only once.
     const KVTList<Counted> c = list_of<Counted>({1, 2, 3});
     Counted::reset();
     const std::vector<Counted> out(c.begin(), c.end());
     EXPECT_EQ(Counted::copies, 3);
+}
+
+TEST_F(SetIterationTest, StandardAlgorithms)
+{
+    const KVTSet<int> s = enumerating<int>({4, 2, 9});
+    EXPECT_EQ(std::vector<int>(s.begin(), s.end()), (Ints{4, 2, 9}));
+    EXPECT_EQ(std::distance(s.begin(), s.end()), s.count);
+    EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int v) { return v > 1; }));
 }
 
 } // namespace

@@ -84,6 +84,9 @@ class AliasingTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(Counted::live, 0); }
 };
+using ListAliasingTest = AliasingTest;
+using SetAliasingTest = AliasingTest;
+using RecordFieldAliasingTest = AliasingTest;
 
 // root.kids holds mid alone and mid holds leaves 3 and 4, so replacing
 // root.kids releases mid and with it the operand that was reached through it.
@@ -93,7 +96,7 @@ KVTList<Tree> grown()
     return KVTList<Tree>{Tree(2, leaves)};
 }
 
-TEST_F(AliasingTest, AListTakesAValueHeldByItsOwnElement)
+TEST_F(ListAliasingTest, AListTakesAValueHeldByItsOwnElement)
 {
     const struct Case {
         const char* what;
@@ -143,7 +146,7 @@ TEST_F(AliasingTest, AListTakesAValueHeldByItsOwnElement)
     }
 }
 
-TEST_F(AliasingTest, ATreeIsAssignedOneOfItsOwnSubtrees)
+TEST_F(ListAliasingTest, ATreeIsAssignedOneOfItsOwnSubtrees)
 {
     Tree root(1, grown());
     root = *root.kids.begin();
@@ -162,7 +165,7 @@ KVTSet<Box> boxed()
     return KVTSet<Box>{Box(2, inner)};
 }
 
-TEST_F(AliasingTest, ASetTakesAValueHeldByItsOwnElement)
+TEST_F(SetAliasingTest, ASetTakesAValueHeldByItsOwnElement)
 {
     const struct Case {
         const char* what;
@@ -199,7 +202,7 @@ TEST_F(AliasingTest, ASetTakesAValueHeldByItsOwnElement)
     }
 }
 
-TEST_F(AliasingTest, ARecordIsAssignedARecordHeldByItsOwnListField)
+TEST_F(RecordFieldAliasingTest, ARecordIsAssignedARecordHeldByItsOwnListField)
 {
     const KVTList<Part> subs{Part(2, {}, "bolt"), Part(3, {}, "nut")};
     Part p(1, KVTList<Part>{Part(7, subs, "wheel")}, "cart");

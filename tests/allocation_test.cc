@@ -143,8 +143,11 @@ protected:
     }
     long balance_ = 0;
 };
+using ListFailureTest = FailureTest;
+using SetFailureTest = FailureTest;
+using RecordFailureTest = FailureTest;
 
-TEST_F(FailureTest, ListPrependFailsWithoutTrace)
+TEST_F(ListFailureTest, PrependFailsWithoutTrace)
 {
     const KVTList<Counted> x = list_of<Counted>({1, 2});
     KVTList<Counted> y;
@@ -157,7 +160,7 @@ TEST_F(FailureTest, ListPrependFailsWithoutTrace)
     EXPECT_EQ(KVT_to_string(y), "<.#0,#1,#2.>");
 }
 
-TEST_F(FailureTest, ListConcatenationFailsAtEachCopyWithoutTrace)
+TEST_F(ListFailureTest, ConcatenationFailsAtEachCopyWithoutTrace)
 {
     const KVTList<Counted> x = list_of<Counted>({1, 2, 3});
     const KVTList<Counted> z = list_of<Counted>({4, 5});
@@ -174,7 +177,7 @@ TEST_F(FailureTest, ListConcatenationFailsAtEachCopyWithoutTrace)
     EXPECT_EQ(z.first->ref, 2);
 }
 
-TEST_F(FailureTest, ListOperationsPassAFailedElementCopyOn)
+TEST_F(ListFailureTest, OperationsPassAFailedElementCopyOn)
 {
     const KVTList<Fragile> x = list_of<Fragile>({1, 2, 3});
     const KVTList<Fragile> z = list_of<Fragile>({4});
@@ -196,7 +199,7 @@ TEST_F(FailureTest, ListOperationsPassAFailedElementCopyOn)
 
 // A set's copy fails as a map's does (the keyed container tests); so does the
 // copy of its chain alone.
-TEST_F(FailureTest, ACopyOfTheChainFailsWithoutTrace)
+TEST_F(SetFailureTest, ACopyOfTheChainFailsWithoutTrace)
 {
     const KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     KVTSet<Counted> r;
@@ -212,7 +215,7 @@ TEST_F(FailureTest, ACopyOfTheChainFailsWithoutTrace)
 // A record of any arity copies its fields in order; a failing field copy
 // destroys the fields already made, and an assignment that fails part way
 // leaks nothing and leaves the fields before the failing one assigned.
-TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
+TEST_F(RecordFailureTest, CopiesFailWithoutTrace)
 {
     typedef KVTProduct5<Fragile, KVT_string, Fragile, KVTSet<Fragile>, Fragile, KVT_constructor_fun> Rec;
     const Rec x(
@@ -268,7 +271,7 @@ TEST_F(FailureTest, RecordCopiesFailWithoutTrace)
     EXPECT_TRUE(target == x);
 }
 
-TEST_F(FailureTest, AssignLeavesTheTargetAsItWasWhenTheCopyFails)
+TEST_F(SetFailureTest, AssignLeavesTheTargetAsItWasWhenTheCopyFails)
 {
     KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     KVTSet<Counted> t = enumerating<Counted>({7, 8});
@@ -280,7 +283,7 @@ TEST_F(FailureTest, AssignLeavesTheTargetAsItWasWhenTheCopyFails)
     EXPECT_EQ(text(t), "#1 #2 #3 (3)");
 }
 
-TEST_F(FailureTest, SetAlgebraFailsWithoutTrace)
+TEST_F(SetFailureTest, AlgebraFailsWithoutTrace)
 {
     const KVTSet<Counted> x = enumerating<Counted>({1, 2, 3});
     const KVTSet<Counted> y = enumerating<Counted>({4, 2, 5});
@@ -309,7 +312,7 @@ TEST_F(FailureTest, SetAlgebraFailsWithoutTrace)
 }
 
 // Insertion fails as a map's put does (the keyed container tests).
-TEST_F(FailureTest, IndexSetsFailWithoutTrace)
+TEST_F(SetFailureTest, IndexSetsFailWithoutTrace)
 {
     const KVTList<int> l = list_of<int>({7, 8, 9});
     KVTSet<int> r;
@@ -380,7 +383,7 @@ std::string members(const KVTSet<HashedCounted>& s)
 // Building a set one insertion at a time: every allocation of its index, as it
 // is built and each time it grows, fails in turn. A failure drops the index
 // and loses nothing; a failed node leaves the set as it was.
-TEST_F(FailureTest, IndexGrowthFailsWithoutChangingAResult)
+TEST_F(SetFailureTest, IndexGrowthFailsWithoutChangingAResult)
 {
     const KVTSet<HashedCounted> full = hashed_set(120, 3);
     const std::string all = members(full);
@@ -407,7 +410,7 @@ TEST_F(FailureTest, IndexGrowthFailsWithoutChangingAResult)
     EXPECT_EQ(members(full), all);
 }
 
-TEST_F(FailureTest, IndexedAlgebraFailsWithoutTrace)
+TEST_F(SetFailureTest, IndexedAlgebraFailsWithoutTrace)
 {
     const KVTSet<HashedCounted> x = hashed_set(60, 2);
     const KVTSet<HashedCounted> y = hashed_set(60, 3);
@@ -450,7 +453,7 @@ long allocations_made(const std::function<void()>& op)
     return heap::allocations - before;
 }
 
-TEST(AllocationCountTest, ListOperations)
+TEST(ListAllocationCountTest, Operations)
 {
     const KVTList<int> x = list_of<int>({1, 2, 3});
     const KVTList<int> z = list_of<int>({4, 5});
@@ -484,7 +487,7 @@ TEST(AllocationCountTest, ListOperations)
 
 // Sets look before they allocate: a value already present costs no node, and
 // the index set of a text links its positions without looking at all.
-TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
+TEST(SetAllocationCountTest, OneNodePerDistinctElement)
 {
     std::string abc;
     for (int i = 0; i < 100000; ++i) {
@@ -512,7 +515,7 @@ TEST(AllocationCountTest, SetsMakeOneNodePerDistinctElement)
 
 // A set of 100000 ints, its chain and its index together, measured on a copy
 // and its first look-up, which make exactly what a set of that size holds.
-TEST(AllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
+TEST(SetAllocationCountTest, AHashedSetTakesAtMost48BytesPerElement)
 {
     KVTSet<int> s;
     for (int i = 0; i < 100000; ++i) {

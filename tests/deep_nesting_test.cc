@@ -65,7 +65,7 @@ constexpr int deep = 1000000;
 // Each value is nested `deep` levels, built level by level, then released on
 // the small stack; every instance must be gone and every block returned. Sets
 // and maps nested so are released in the keyed container tests.
-TEST(DeepRelease, ListsAndRecordsNestedAMillionDeepAreReleasedOnASmallStack)
+TEST(ListDeepRelease, ListsAndRecordsNestedAMillionDeepAreReleasedOnASmallStack)
 {
     const long blocks = heap::balance();
     {
@@ -94,7 +94,7 @@ TEST(DeepRelease, ListsAndRecordsNestedAMillionDeepAreReleasedOnASmallStack)
 
 // Release asks for no storage, so running out of memory cannot stop it half
 // way: with every allocation set to fail, a flat and a nested release succeed.
-TEST(DeepRelease, AsksForNoStorage)
+TEST(ListDeepRelease, AsksForNoStorage)
 {
     KVTList<int> flat;
     for (int i = 0; i < 1000; ++i) {
@@ -139,7 +139,7 @@ KVTList<Tree> list_of(std::vector<Tree> ts)
 // A chain is released front to back; lists released by its elements wait until
 // it is done, and are then released in the order their holders were destroyed,
 // each front to back.
-TEST(DeepRelease, ReleasesTheOuterChainFirstThenTheListsItsElementsHeld)
+TEST(ListDeepRelease, ReleasesTheOuterChainFirstThenTheListsItsElementsHeld)
 {
     EXPECT_EQ(release_order(list_of({Tree(1), Tree(2), Tree(3)})), (std::vector<int>{1, 2, 3}));
     // a1's list is still held by a1, so the copy of a1 goes but its child stays.
@@ -151,7 +151,7 @@ TEST(DeepRelease, ReleasesTheOuterChainFirstThenTheListsItsElementsHeld)
 
 // The nodes of a chain shared with a list outside stay: a nested release stops
 // at the first node still held, as the outer one does.
-TEST(DeepRelease, KeepsASharedSuffixOfANestedList)
+TEST(ListDeepRelease, KeepsASharedSuffixOfANestedList)
 {
     const KVTList<Tree> tail = list_of({Tree(5), Tree(6)});
     const long before = Tree::live;
@@ -183,7 +183,7 @@ struct Busy {
     bool operator==(const Busy&) const { return true; }
 };
 
-TEST(DeepRelease, ReleasesListsThatDestructorsMakeDuringARelease)
+TEST(ListDeepRelease, ReleasesListsThatDestructorsMakeDuringARelease)
 {
     const long blocks = heap::balance();
     {
@@ -586,19 +586,19 @@ void check_depths(const DepthCase<V>& c)
     }
 }
 
-TEST(DepthOnTheDefaultStack, RecordsNestedThroughListsReachTheTablesDepths)
+TEST(ListDepthOnTheDefaultStack, RecordsNestedThroughListsReachTheTablesDepths)
 {
     check_depths(DepthCase<ListRec>{
         nested_list_rec, 200000, 1000000, 110000, 110000, 55000, "mk_L(0,<.", "mk_L(0,<..>)", ".>)"});
 }
 
-TEST(DepthOnTheDefaultStack, RecordsNestedThroughSetsReachTheTablesDepths)
+TEST(SetDepthOnTheDefaultStack, RecordsNestedThroughSetsReachTheTablesDepths)
 {
     check_depths(DepthCase<SetRec>{
         nested_set_rec, 1000000, 110000, 110000, 110000, 0, "mk_S(0,{", "mk_S(0,{})", "})"});
 }
 
-TEST(DepthOnTheDefaultStack, RecordsNestedThroughMapsReachTheTablesDepths)
+TEST(MapDepthOnTheDefaultStack, RecordsNestedThroughMapsReachTheTablesDepths)
 {
     check_depths(DepthCase<MapRec>{
         nested_map_rec, 110000, 110000, 55000, 110000, 40000, "mk_M(0,[0+>", "mk_M(0,[])", "])"});
@@ -607,7 +607,7 @@ TEST(DepthOnTheDefaultStack, RecordsNestedThroughMapsReachTheTablesDepths)
 // Each set holds one set and nothing else: `==` takes no stack per level, so
 // a million levels compare on the default stack, and a copy takes as little
 // as through records.
-TEST(DepthOnTheDefaultStack, SetsOfOneSetCompareAMillionLevelsDeepAndCopyAsDeepAsRecords)
+TEST(SetDepthOnTheDefaultStack, SetsOfOneSetCompareAMillionLevelsDeepAndCopyAsDeepAsRecords)
 {
     constexpr int levels = 1000000;
     const Nest a = nested_sets(levels);

@@ -58,6 +58,8 @@ protected:
         EXPECT_EQ(Counted::live, 0);
     }
 };
+using SetHashEngineTest = HashEngineTest;
+using MapHashEngineTest = HashEngineTest;
 
 // The element of number `v`, and the number of an element, for every element
 // type these tests use.
@@ -142,7 +144,7 @@ long allocations_in(Op op)
 // Inserting a present value compares a few elements, as adding a present key
 // to a map does (the keyed container tests); so does inserting a node of one,
 // and either after nodes are removed and after the algebra.
-TEST_F(HashEngineTest, InsertingAPresentValueOrItsNodeComparesAFewElements)
+TEST_F(SetHashEngineTest, InsertingAPresentValueOrItsNodeComparesAFewElements)
 {
     constexpr int n = 1000;
     KVTSet<HashedCounted> s = numbers_to<HashedCounted>(n);
@@ -176,7 +178,7 @@ TEST_F(HashEngineTest, InsertingAPresentValueOrItsNodeComparesAFewElements)
 
 // Containers of elements without a hash allocate their nodes alone (the keyed
 // container tests); so does a union of such sets.
-TEST_F(HashEngineTest, AUnionOfElementsWithoutAHashAllocatesItsNodesAlone)
+TEST_F(SetHashEngineTest, AUnionOfElementsWithoutAHashAllocatesItsNodesAlone)
 {
     constexpr int n = 300;
     KVTSet<Counted> s;
@@ -196,7 +198,7 @@ TEST_F(HashEngineTest, AUnionOfElementsWithoutAHashAllocatesItsNodesAlone)
 
 // Removing every node, one at a time, rebuilds the index a logarithmic number
 // of times at most, as erasing every key does (the keyed container tests).
-TEST_F(HashEngineTest, NodeRemovalsRebuildTheIndexRarely)
+TEST_F(SetHashEngineTest, NodeRemovalsRebuildTheIndexRarely)
 {
     constexpr int n = 4096; // 2^12
     constexpr long rebuilds = 2 * 12 + 2;
@@ -215,7 +217,7 @@ TEST_F(HashEngineTest, NodeRemovalsRebuildTheIndexRarely)
 
 // When the hash of a probe throws, the set searches for the value along the
 // chain instead, so it neither misses a present element nor adds a second one.
-TEST_F(HashEngineTest, AHashThatThrowsForTheProbeFallsBackToTheLinearSearch)
+TEST_F(SetHashEngineTest, AHashThatThrowsForTheProbeFallsBackToTheLinearSearch)
 {
     constexpr int n = 100;
     KVTSet<Touchy> s = numbers_to<Touchy>(n);
@@ -318,7 +320,7 @@ KVTSet<KVT_string> caseless_words(int n, bool upper)
     return s;
 }
 
-TEST_F(HashEngineTest, ANodeThatRedefinesEqualityIsSearchedThroughItAtEverySize)
+TEST_F(SetHashEngineTest, ANodeThatRedefinesEqualityIsSearchedThroughItAtEverySize)
 {
     for (int n : {4, 15, 16, 17, 40, 1000}) {
         KVTSet<KVT_string> s = caseless_words(n, false);
@@ -464,7 +466,7 @@ void expect_hand_edits_announced(int n)
     }
 }
 
-TEST_F(HashEngineTest, AnnouncedHandEditsGiveRightAnswers)
+TEST_F(SetHashEngineTest, AnnouncedHandEditsGiveRightAnswers)
 {
     for (int n : {6, 16, 20, 100, 1000}) {
         expect_hand_edits_announced<int>(n);
@@ -556,7 +558,7 @@ void expect_large_erase(int n, bool against_counted)
     check("absent values erased");
 }
 
-TEST_F(HashEngineTest, LargeSetsEraseAndRefillInTheOrderOfSetsWithoutAHash)
+TEST_F(SetHashEngineTest, LargeSetsEraseAndRefillInTheOrderOfSetsWithoutAHash)
 {
     expect_large_erase<int>(2000, true);
     expect_large_erase<HashedCounted>(2000, true);
@@ -660,9 +662,12 @@ Ints set_operation(int op, int n)
     }
 }
 
-constexpr int set_operations = 23;
+// The rows of the table on sets, then those on maps.
+constexpr int set_operations = 14;
+constexpr int map_operations = 9;
 
-TEST_F(HashEngineTest, EveryOperationEnumeratesAsWithoutAHash)
+// The operations of the table from `first` up to `last`, on every size.
+void expect_operations_enumerate_as_without_a_hash(int first, int last)
 {
     std::vector<int> sizes;
     for (int n = 0; n <= 70; ++n) {
@@ -670,13 +675,23 @@ TEST_F(HashEngineTest, EveryOperationEnumeratesAsWithoutAHash)
     }
     sizes.push_back(1000);
     for (int n : sizes) {
-        for (int op = 0; op < set_operations; ++op) {
+        for (int op = first; op <= last; ++op) {
             const Ints linear = set_operation<Counted>(op, n);
             EXPECT_EQ(set_operation<HashedCounted>(op, n), linear) << "operation " << op << " on " << n;
             EXPECT_EQ(set_operation<int>(op, n), linear) << "operation " << op << " on " << n;
             EXPECT_EQ(set_operation<KVT_string>(op, n), linear) << "operation " << op << " on " << n;
         }
     }
+}
+
+TEST_F(SetHashEngineTest, EveryOperationEnumeratesAsWithoutAHash)
+{
+    expect_operations_enumerate_as_without_a_hash(0, set_operations - 1);
+}
+
+TEST_F(MapHashEngineTest, EveryOperationEnumeratesAsWithoutAHash)
+{
+    expect_operations_enumerate_as_without_a_hash(set_operations, set_operations + map_operations - 1);
 }
 
 } // namespace
