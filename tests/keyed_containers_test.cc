@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <istream>
 #include <new>
 #include <stdexcept>
@@ -131,11 +130,12 @@ struct SetKind {
         }
         return r;
     }
-    // The number that entry k holds, and the one it holds once added with `v`.
+    // The number that entry k holds (-1 for none), and the one it holds once
+    // added with `v`; looked up as `has` looks.
     template <class E>
     static int value_of(const KVTSet<E>& s, int k)
     {
-        return held(s, k).v;
+        return s.contains(E(k)) ? k : -1;
     }
     static int added_value(int k, int) { return k; }
     // The held value of key k.
@@ -329,8 +329,6 @@ TYPED_TEST(KeyedCounts, EntriesEnumerateNewestFirstAndEachKeyCountsOnce)
 }
 
 // Failures.
-
-struct CopyFailed : std::exception {};
 
 // The two kinds of fault an operation is run under: an allocation that
 // fails, and a copy of a CopyOnly element that throws.
@@ -761,14 +759,14 @@ TYPED_TEST(KeyedIndex, AnIndexThatCannotBeMadeOnlySlowsTheContainerDown)
         const auto unchanged = [&] { EXPECT_EQ(KVT_to_string(c), before); };
         EXPECT_EQ(fail_each_in_turn<AllocationFault>([&] { Kind::add(c, 15); }, unchanged), 1);
         EXPECT_EQ(c.size(), 16U);
-        EXPECT_TRUE(Kind::has(c, 15));
+        EXPECT_EQ(Kind::value_of(c, 15), Kind::added_value(15, 150));
         for (int k = 16; k < 40; ++k) {
             Kind::add(c, k);
         }
         EXPECT_EQ(Kind::keys(c).size(), 40U);
         Counted::reset();
         for (int k = 0; k < 40; ++k) {
-            EXPECT_TRUE(Kind::has(c, k)) << k;
+            EXPECT_EQ(Kind::value_of(c, k), Kind::added_value(k, 10 * k)) << k;
         }
         EXPECT_LT(Counted::compares, 80);
     }
