@@ -1,8 +1,10 @@
 // Readers of numbers, truth values, characters and texts, and the helpers of the container readers.
 #include "core/KVT_read.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstddef>
 #include <limits>
 #include <streambuf>
 #include <system_error>
@@ -21,8 +23,9 @@ constexpr bool is_name_char(int c)
 }
 constexpr bool is_hex_digit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// Runs `read` on the stream buffer behind a sentry that skips blanks as `>>`
-// does. `read` looks at characters with sgetc and takes them with snextc, so
+// Runs `read` on the stream buffer after a read_start, which skips blanks as
+// `>>` does (through the stream's sentry, unless a reader of a whole value on
+// the same stream took it already). `read` looks at characters with sgetc and takes them with snextc, so
 // the character that ends a value stays unread; it returns whether the value
 // was stored, and `at_end` says whether the input ended where it stopped
 // (eofbit, as `>>` sets it). A stream buffer that throws leaves badbit, and
@@ -30,7 +33,7 @@ constexpr bool is_hex_digit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F'
 template <class Read>
 bool scan(std::istream& s, Read&& read)
 {
-    const std::istream::sentry ok(s);
+    const core_io_impl::read_start ok(s);
     if (!ok) {
         return false;
     }
@@ -56,12 +59,63 @@ bool scan(std::istream& s, Read&& read)
     return stored;
 }
 
+// The get area of a stream buffer, which the readers of numbers and texts
+// scan in place: a numeral that ends inside it is parsed there, without
+// taking its characters one by one.
+class get_area : public std::streambuf {
+public:
+    static const char* next(std::streambuf& sb) { return (sb.*&get_area::gptr)(); }
+    static const char* end(std::streambuf& sb) { return (sb.*&get_area::egptr)(); }
+    // Takes the characters up to `to`, which lies in the get area.
+    static void take_to(std::streambuf& sb, const char* to)
+    {
+        constexpr std::ptrdiff_t step = std::numeric_limits<int>::max();
+        std::ptrdiff_t n = to - next(sb);
+        for (; n > step; n -= step) {
+            (sb.*&get_area::gbump)(static_cast<int>(step));
+        }
+        (sb.*&get_area::gbump)(static_cast<int>(n));
+    }
+};
+
+// The integer written from `sign` (a "-", or `digits` when there is none)
+// through the decimal digits [digits, last), into `v` when it is in T's range.
+template <class T>
+bool integer_of(const char* sign, const char* digits, const char* last, T& v)
+{
+    T r{};
+    if (sign != digits && !std::numeric_limits<T>::is_signed) {
+        // Only zero is both negative in form and in the range.
+        if (std::find_if(digits, last, [](char c) { return c != '0'; }) != last) {
+            return false;
+        }
+    } else if (std::from_chars(sign == digits ? digits : sign, last, r).ec != std::errc()) {
+        return false;
+    }
+    v = r;
+    return true;
+}
+
+// An optional "-" and decimal digits; the whole numeral is read, also when
+// it is out of range.
 template <class T>
 bool read_integer(std::istream& s, T& v)
 {
     using limits = std::numeric_limits<T>;
     using wide = unsigned long long;
     const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        // The numeral in place when it ends inside the get area.
+        const char* const p = get_area::next(sb);
+        const char* const e = get_area::end(sb);
+        const char* const digits = p != e && *p == '-' ? p + 1 : p;
+        const char* q = digits;
+        while (q < e && is_digit(*q)) {
+            ++q;
+        }
+        if (q < e) {
+            get_area::take_to(sb, q);
+            return q != digits && integer_of(p, digits, q, v);
+        }
         int c = sb.sgetc();
         const bool negative = c == '-';
         if (negative) {
@@ -117,10 +171,67 @@ int take_digits(std::streambuf& sb, int c, std::string& out)
     return c;
 }
 
+enum class in_place { stored, refused, undecided };
+
+// Reads a real's numeral in the get area, as read_real does (it leaves the
+// same characters unread): "-" and digits, then "." and digits, then "E" or
+// "e", a sign and digits. Undecided, having taken nothing, when the numeral
+// may go on past the get area, and for INF and NAN.
+template <class T>
+in_place real_in_place(std::streambuf& sb, T& v)
+{
+    const char* const p = get_area::next(sb);
+    const char* const e = get_area::end(sb);
+    const char* q = p != e && *p == '-' ? p + 1 : p;
+    const auto digits = [&q, e] {
+        while (q < e && is_digit(*q)) {
+            ++q;
+        }
+    };
+    if (q == e || *q == 'I' || *q == 'N') {
+        return in_place::undecided;
+    }
+    if (!is_digit(*q)) {
+        get_area::take_to(sb, q);
+        return in_place::refused;
+    }
+    digits();
+    if (q < e && *q == '.') {
+        ++q;
+        digits();
+    }
+    if (q < e && (*q == 'E' || *q == 'e')) {
+        ++q;
+        if (q < e && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+        if (q < e && !is_digit(*q)) {
+            get_area::take_to(sb, q);
+            return in_place::refused;
+        }
+        digits();
+    }
+    if (q == e) {
+        return in_place::undecided;
+    }
+    get_area::take_to(sb, q);
+    T r{};
+    if (!parse_real(p, q, r)) {
+        return in_place::refused;
+    }
+    v = r;
+    return in_place::stored;
+}
+
 template <class T>
 bool read_real(std::istream& s, T& v)
 {
     const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        switch (real_in_place(sb, v)) {
+        case in_place::stored: return true;
+        case in_place::refused: return false;
+        case in_place::undecided: break;
+        }
         std::string text;
         int c = sb.sgetc();
         const bool negative = c == '-';
@@ -218,6 +329,37 @@ bool refuse_too_deep(std::istream& s)
 {
     peek_after_blanks(s);
     return refuse(s);
+}
+
+text_buf::text_buf(const std::string& text)
+{
+    // The characters are only read: a put-back that would write one fails.
+    char* const first = const_cast<char*>(text.data());
+    setg(first, first, first + text.size());
+}
+
+text_buf::pos_type text_buf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which)
+{
+    if ((which & std::ios_base::in) == 0 || (which & std::ios_base::out) != 0) {
+        return pos_type(off_type(-1));
+    }
+    off_type to = off;
+    if (dir == std::ios_base::cur) {
+        to += gptr() - eback();
+    } else if (dir == std::ios_base::end) {
+        to += egptr() - eback();
+    }
+    return seekpos(pos_type(to), which);
+}
+
+text_buf::pos_type text_buf::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    const off_type to(pos);
+    if ((which & std::ios_base::in) == 0 || to < 0 || to > egptr() - eback()) {
+        return pos_type(off_type(-1));
+    }
+    setg(eback(), eback() + to, egptr());
+    return pos;
 }
 
 int peek_after_blanks(std::istream& s)
@@ -338,8 +480,21 @@ bool read_text(std::istream& s, std::string& v)
                     r += '\\';
                 }
             } else {
-                r += static_cast<char>(c);
-                c = sb.snextc();
+                // The run of plain characters in the get area, in one piece.
+                const char* const p = get_area::next(sb);
+                const char* const e = get_area::end(sb);
+                const char* q = p;
+                while (q < e && *q != '"' && *q != '\\') {
+                    ++q;
+                }
+                if (q == p) {
+                    r += static_cast<char>(c);
+                    c = sb.snextc();
+                } else {
+                    r.append(p, q);
+                    get_area::take_to(sb, q);
+                    c = sb.sgetc();
+                }
             }
         }
         if (c == eof) {

@@ -23,7 +23,10 @@
 // holding `"` or \ and reals that six digits do not hold (see below). It
 // skips blanks before the value (those of the stream's locale, while skipws
 // is set, as `>>` does) and between the tokens of a list, set or record,
-// never inside a number, character or text.
+// never inside a number, character or text. The stream's sentry is taken
+// once per call, for the whole value: the parts of a list, set or record,
+// and what a module's reader called for one of them reads through KVT_read
+// or the token readers from the same stream, skip their blanks without one.
 //
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and
@@ -167,7 +170,8 @@ int KVT_read_depth_limit();
 int KVT_read_depth_limit(int levels);
 
 // One value of type T in the whole of `text`, with blanks allowed around it
-// and nothing else; otherwise false and `v` unchanged. T needs default
+// and nothing else; otherwise false and `v` unchanged. The text is read where
+// it is, through a stream of its own (see text_buf below), not copied. T needs default
 // construction and move assignment.
 template <class T>
 bool KVT_from_string(const std::string& text, T& v);
@@ -214,6 +218,30 @@ private:
 // then sets failbit and returns false.
 bool refuse_too_deep(std::istream& s);
 
+// A stream buffer that reads a string's characters where they are, without a
+// copy: the input of KVT_from_string. It seeks within them as an
+// istringstream's buffer does (input positions only), puts back only the
+// character just read, and writes nothing. The string outlives it, unchanged.
+class text_buf : public std::streambuf {
+public:
+    explicit text_buf(const std::string& text);
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+};
+
+// An input stream over a text_buf, with a fresh stream's flags and the global locale.
+class text_input {
+public:
+    explicit text_input(const std::string& text) : buf_(text), stream_(&buf_) {}
+    std::istream& stream() { return stream_; }
+
+private:
+    text_buf buf_;
+    std::istream stream_;
+};
+
 } // namespace KVT_impl
 
 // The forms on streams: `std::cout << l` writes the saved form of `l` (see
@@ -255,6 +283,10 @@ int peek_after_blanks(std::istream& s);
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item)
 {
+    const core_io_impl::read_of_value value(s);
+    if (!value) {
+        return refuse(s);
+    }
     const read_level level;
     if (level.too_deep()) {
         return refuse_too_deep(s);
@@ -381,6 +413,10 @@ template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 bool KVT_read(std::istream& s, R& v)
 {
     using KVT_impl::read_punct;
+    const core_io_impl::read_of_value value(s);
+    if (!value) {
+        return KVT_impl::refuse(s);
+    }
     const KVT_impl::read_level level;
     if (level.too_deep()) {
         return KVT_impl::refuse_too_deep(s);
@@ -404,7 +440,8 @@ bool KVT_read(std::istream& s, R& v)
 template <class T>
 bool KVT_from_string(const std::string& text, T& v)
 {
-    std::istringstream s(text);
+    KVT_impl::text_input in(text);
+    std::istream& s = in.stream();
     T r;
     if (!KVT_read(s, r)) {
         return false;
