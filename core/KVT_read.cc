@@ -79,21 +79,64 @@ public:
 };
 
 // The integer written from `sign` (a "-", or `digits` when there is none)
-// through the decimal digits [digits, last), into `v` when it is in T's range.
+// through the decimal digits [digits, last), into `v` when it is in T's
+// range. `low` holds the value of the first 19 digits, all a wide holds.
 template <class T>
-bool integer_of(const char* sign, const char* digits, const char* last, T& v)
+bool integer_of(const char* sign, const char* digits, const char* last, unsigned long long low, T& v)
 {
-    T r{};
-    if (sign != digits && !std::numeric_limits<T>::is_signed) {
-        // Only zero is both negative in form and in the range.
-        if (std::find_if(digits, last, [](char c) { return c != '0'; }) != last) {
+    using limits = std::numeric_limits<T>;
+    using wide = unsigned long long;
+    const bool negative = sign != digits;
+    if (last - digits > 19) {
+        // Too long for `low`; only leading zeros bring such a numeral in range.
+        digits = std::find_if(digits, last, [](char c) { return c != '0'; });
+        if (last - digits > 19) {
             return false;
         }
-    } else if (std::from_chars(sign == digits ? digits : sign, last, r).ec != std::errc()) {
+        low = 0;
+        for (const char* d = digits; d != last; ++d) {
+            low = low * 10 + static_cast<wide>(*d - '0');
+        }
+    }
+    if (!negative) {
+        if (low > static_cast<wide>(limits::max())) {
+            return false;
+        }
+        v = static_cast<T>(low);
+        return true;
+    }
+    if (low == 0) {
+        v = 0;
+        return true;
+    }
+    // -low without overflow: the smallest value has no positive counterpart.
+    const wide largest_negated = limits::is_signed ? static_cast<wide>(-(limits::min() + 1)) + 1 : 0;
+    if (low > largest_negated) {
         return false;
     }
-    v = r;
+    v = static_cast<T>(-static_cast<long long>(low - 1) - 1);
     return true;
+}
+
+// Scans the numeral of an integer at `p` (an optional "-", then decimal
+// digits) and gives its end when that lies before `e`, else `e`: the numeral
+// may go on past the get area. Before `e`, `ok` says whether it has digits
+// and is in T's range, and `v` then holds it.
+template <class T>
+const char* integer_in_place(const char* p, const char* e, T& v, bool& ok)
+{
+    const char* const digits = p != e && *p == '-' ? p + 1 : p;
+    const char* q = digits;
+    unsigned long long low = 0;
+    for (; q < e && is_digit(*q); ++q) {
+        if (q - digits < 19) {
+            low = low * 10 + static_cast<unsigned long long>(*q - '0');
+        }
+    }
+    if (q < e) {
+        ok = q != digits && integer_of(p, digits, q, low, v);
+    }
+    return q;
 }
 
 // An optional "-" and decimal digits; the whole numeral is read, also when
@@ -105,16 +148,12 @@ bool read_integer(std::istream& s, T& v)
     using wide = unsigned long long;
     const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
         // The numeral in place when it ends inside the get area.
-        const char* const p = get_area::next(sb);
         const char* const e = get_area::end(sb);
-        const char* const digits = p != e && *p == '-' ? p + 1 : p;
-        const char* q = digits;
-        while (q < e && is_digit(*q)) {
-            ++q;
-        }
+        bool ok = false;
+        const char* const q = integer_in_place(get_area::next(sb), e, v, ok);
         if (q < e) {
             get_area::take_to(sb, q);
-            return q != digits && integer_of(p, digits, q, v);
+            return ok;
         }
         int c = sb.sgetc();
         const bool negative = c == '-';
@@ -173,15 +212,15 @@ int take_digits(std::streambuf& sb, int c, std::string& out)
 
 enum class in_place { stored, refused, undecided };
 
-// Reads a real's numeral in the get area, as read_real does (it leaves the
-// same characters unread): "-" and digits, then "." and digits, then "E" or
-// "e", a sign and digits. Undecided, having taken nothing, when the numeral
-// may go on past the get area, and for INF and NAN.
+// Reads a real's numeral at `p`, as read_real does: "-" and digits, then "."
+// and digits, then "E" or "e", a sign and digits. Gives where read_real
+// would stop, with `how` saying whether it stored the value in `v` or
+// refused there; undecided when the numeral may go on past `e` (and for INF
+// and NAN, which read_real reads itself).
 template <class T>
-in_place real_in_place(std::streambuf& sb, T& v)
+const char* real_in_place(const char* p, const char* e, T& v, in_place& how)
 {
-    const char* const p = get_area::next(sb);
-    const char* const e = get_area::end(sb);
+    how = in_place::undecided;
     const char* q = p != e && *p == '-' ? p + 1 : p;
     const auto digits = [&q, e] {
         while (q < e && is_digit(*q)) {
@@ -189,11 +228,11 @@ in_place real_in_place(std::streambuf& sb, T& v)
         }
     };
     if (q == e || *q == 'I' || *q == 'N') {
-        return in_place::undecided;
+        return p;
     }
     if (!is_digit(*q)) {
-        get_area::take_to(sb, q);
-        return in_place::refused;
+        how = in_place::refused;
+        return q;
     }
     digits();
     if (q < e && *q == '.') {
@@ -206,31 +245,33 @@ in_place real_in_place(std::streambuf& sb, T& v)
             ++q;
         }
         if (q < e && !is_digit(*q)) {
-            get_area::take_to(sb, q);
-            return in_place::refused;
+            how = in_place::refused;
+            return q;
         }
         digits();
     }
     if (q == e) {
-        return in_place::undecided;
+        return p;
     }
-    get_area::take_to(sb, q);
     T r{};
     if (!parse_real(p, q, r)) {
-        return in_place::refused;
+        how = in_place::refused;
+        return q;
     }
     v = r;
-    return in_place::stored;
+    how = in_place::stored;
+    return q;
 }
 
 template <class T>
 bool read_real(std::istream& s, T& v)
 {
     const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
-        switch (real_in_place(sb, v)) {
-        case in_place::stored: return true;
-        case in_place::refused: return false;
-        case in_place::undecided: break;
+        in_place how = in_place::undecided;
+        const char* const q = real_in_place(get_area::next(sb), get_area::end(sb), v, how);
+        if (how != in_place::undecided) {
+            get_area::take_to(sb, q);
+            return how == in_place::stored;
         }
         std::string text;
         int c = sb.sgetc();
@@ -513,6 +554,62 @@ bool read_text(std::istream& s, std::string& v)
 
 } // namespace
 
+// The number at `p` for read_numbers: its end before `e`, or nullptr when
+// the item's own reader must read it.
+template <class T>
+const char* number_in_place(const char* p, const char* e, T& v)
+{
+    if constexpr (std::is_integral<T>::value) {
+        bool ok = false;
+        const char* const q = integer_in_place(p, e, v, ok);
+        return q < e && ok ? q : nullptr;
+    } else {
+        in_place how = in_place::undecided;
+        const char* const q = real_in_place(p, e, v, how);
+        return how == in_place::stored ? q : nullptr;
+    }
+}
+
+template <class T>
+int numbers_in_place(std::istream& s, T* out, int max, const char* close, run_end& end)
+{
+    end = run_end::at_item;
+    const std::ctype<char>* const blanks = core_io_impl::value_read_blanks(s);
+    if (blanks == nullptr || !s.good()) {
+        return 0;
+    }
+    const bool skip = (s.flags() & std::ios_base::skipws) != 0;
+    std::streambuf& sb = *s.rdbuf();
+    const char* p = get_area::next(sb);
+    const char* const e = get_area::end(sb);
+    const std::size_t close_size = std::char_traits<char>::length(close);
+    int n = 0;
+    while (n < max) {
+        while (skip && p < e && blanks->is(std::ctype_base::space, *p)) {
+            ++p;
+        }
+        const char* const q = number_in_place(p, e, out[n]);
+        if (q == nullptr) {
+            break;
+        }
+        ++n;
+        p = q;
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (static_cast<std::size_t>(e - p) >= close_size && std::equal(close, close + close_size, p)) {
+            p += close_size;
+            end = run_end::closed;
+        } else {
+            end = run_end::at_punct;
+        }
+        break;
+    }
+    get_area::take_to(sb, p);
+    return n;
+}
+
 bool read_scalar(std::istream& s, bool& v) { return read_truth(s, v); }
 bool read_scalar(std::istream& s, char& v) { return read_character(s, v); }
 bool read_scalar(std::istream& s, KVT_char& v) { return read_character(s, v.KVT_f1); }
@@ -531,6 +628,59 @@ bool read_scalar(std::istream& s, unsigned long long& v) { return read_integer(s
 bool read_scalar(std::istream& s, float& v) { return read_real(s, v); }
 bool read_scalar(std::istream& s, double& v) { return read_real(s, v); }
 bool read_scalar(std::istream& s, long double& v) { return read_real(s, v); }
+
+int read_numbers(std::istream& s, signed char* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned char* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, short* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned short* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, int* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, long long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned long long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, float* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, double* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, long double* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
 
 } // namespace KVT_impl
 

@@ -120,6 +120,29 @@ bool read_scalar(std::istream& s, long double& v);
 bool read_scalar(std::istream& s, KVT_char& v);
 bool read_scalar(std::istream& s, KVT_string& v);
 
+enum class run_end;
+// The numbers that lists and sets of a number type read in place: from where
+// an item begins, at most `max` items, each a number as KVT_read reads it
+// followed at once by "," (which is taken) or by the closing token `close`
+// (taken too, and the run ends closed), all inside the stream buffer's get
+// area. Stops before the first item it cannot so read (an item whose blanks,
+// numeral or refusal the item's reader must see, or that may go on past the
+// get area), or after an item followed by other punctuation. Gives the number
+// of items stored at `out`. Only inside a read_of_value on `s`.
+int read_numbers(std::istream& s, signed char* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned char* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, short* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned short* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, int* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, long long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned long long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, float* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, double* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, long double* out, int max, const char* close, run_end& end);
+
 } // namespace KVT_impl
 
 // One template for them all, so that a module's own non-template reader for
@@ -194,6 +217,25 @@ enum class seq_token { open, separator, close, error };
 // forms.
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item);
+
+// Where a run of items read in place stopped: before an item (nothing of it
+// read), after an item before its punctuation, or after the closing token.
+enum class run_end { at_item, at_punct, closed };
+
+// The same, where `run(s)`, called where an item begins, may first read any
+// number of items with their punctuation by itself, as `item` and `punct`
+// would read them, and says where it stopped; read_sequence goes on from
+// there.
+template <class Punct, class Item, class Run>
+bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item, Run&& run);
+
+// The element types that lists and sets read through read_numbers: the
+// integer and real types (not bool, whose form is a word, nor char, a
+// character). No module's reader can stand for them, as argument-dependent
+// lookup finds none for a built-in type.
+template <class T>
+constexpr bool reads_in_place
+    = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value && !std::is_same<T, char>::value;
 
 // Sets failbit (which may throw, as the stream's exception mask says) and returns false.
 bool refuse(std::istream& s);
@@ -283,6 +325,12 @@ int peek_after_blanks(std::istream& s);
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item)
 {
+    return read_sequence(s, punct, close_first, item, [](std::istream&) { return run_end::at_item; });
+}
+
+template <class Punct, class Item, class Run>
+bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item, Run&& run)
+{
     const core_io_impl::read_of_value value(s);
     if (!value) {
         return refuse(s);
@@ -302,7 +350,11 @@ bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item
         return punct(s) == seq_token::close || refuse(s);
     }
     for (;;) {
-        if (!item(s)) {
+        const run_end stop = run(s);
+        if (stop == run_end::closed) {
+            return true;
+        }
+        if (stop == run_end::at_item && !item(s)) {
             return refuse(s);
         }
         switch (punct(s)) {
@@ -338,6 +390,33 @@ inline seq_token set_punct(std::istream& s)
     return sequence_punct(s, input_SetToken, st_open_set, st_close_set, st_enumeration_separator);
 }
 
+// A run for read_sequence: the numbers read_numbers reads in place, each
+// handed to `store`, in batches; for other element types no run.
+template <class T, class Store>
+auto number_run(const char* close, Store&& store)
+{
+    return [close, &store](std::istream& s) {
+        if constexpr (reads_in_place<T>) {
+            constexpr int batch = 64;
+            T got[batch];
+            for (;;) {
+                run_end end = run_end::at_item;
+                const int n = read_numbers(s, got, batch, close, end);
+                for (int i = 0; i < n; ++i) {
+                    store(std::move(got[i]));
+                }
+                if (n < batch || end != run_end::at_item) {
+                    return end;
+                }
+            }
+        } else {
+            static_cast<void>(close);
+            static_cast<void>(s);
+            return run_end::at_item;
+        }
+    };
+}
+
 // Reads the product punctuation token `want`.
 bool read_punct(std::istream& s, KVT_input_token_type want);
 // Reads the constructor name `name`; the empty name of tuples reads nothing.
@@ -356,18 +435,21 @@ bool KVT_read(std::istream& s, L& v)
     using T = KVT_impl::list_element<L>;
     KVTList<T> r;
     core_ln** tail = &r.first;
-    const auto item = [&tail](std::istream& is) {
-        T x;
-        if (!KVT_read(is, x)) {
-            return false;
-        }
+    const auto link = [&tail](T&& x) {
         auto* const node = new KVTListNode<T>(T());
         *tail = node;
         tail = &node->next;
         node->hd = std::move(x);
+    };
+    const auto item = [&link](std::istream& is) {
+        T x;
+        if (!KVT_read(is, x)) {
+            return false;
+        }
+        link(std::move(x));
         return true;
     };
-    if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
+    if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item, KVT_impl::number_run<T>(".>", link))) {
         return false;
     }
     static_cast<KVTList<T>&>(v) = std::move(r);
@@ -384,15 +466,16 @@ bool KVT_read(std::istream& s, S& v)
 {
     using T = KVT_impl::set_element<S>;
     std::vector<T> items;
-    const auto item = [&items](std::istream& is) {
+    const auto keep = [&items](T&& x) { items.push_back(std::move(x)); };
+    const auto item = [&keep](std::istream& is) {
         T x;
         if (!KVT_read(is, x)) {
             return false;
         }
-        items.push_back(std::move(x));
+        keep(std::move(x));
         return true;
     };
-    if (!KVT_impl::read_sequence(s, KVT_impl::set_punct, '}', item)) {
+    if (!KVT_impl::read_sequence(s, KVT_impl::set_punct, '}', item, KVT_impl::number_run<T>("}", keep))) {
         return false;
     }
     KVTSet<T> r;

@@ -153,6 +153,11 @@ read_of_value::~read_of_value()
     value_blanks = outer_blanks_;
 }
 
+const std::ctype<char>* value_read_blanks(const std::istream& is)
+{
+    return &is == value_stream ? value_blanks : nullptr;
+}
+
 int get_formatted(std::istream& is)
 {
     const read_start ok(is);

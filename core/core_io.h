@@ -77,6 +77,10 @@ private:
     bool ok_;
 };
 
+// The blanks of the locale of the stream that a read_of_value reads on this
+// thread, when that stream is `is`; else nullptr.
+const std::ctype<char>* value_read_blanks(const std::istream& is);
+
 // Reads one character as formatted extraction of a `char` does (`is >> c`):
 // after a read_start, so blanks of the stream's locale are skipped while
 // skipws is set, then from the stream buffer. Returns the character as 0 to
