@@ -28,11 +28,12 @@ KVTList<Item> items(int n)
     return l;
 }
 
+// n ints of up to ten digits, about a third of them negative.
 KVTList<int> numbers(int n)
 {
     KVTList<int> l;
     for (int i = 0; i < n; ++i) {
-        l = KVTList<int>(i * 7919 - 4000000, l);
+        l = KVTList<int>(static_cast<int>(i * 7919LL % 3000000019LL - 1000000000), l);
     }
     return l;
 }

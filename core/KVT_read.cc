@@ -128,10 +128,12 @@ const char* integer_in_place(const char* p, const char* e, T& v, bool& ok)
     const char* const digits = p != e && *p == '-' ? p + 1 : p;
     const char* q = digits;
     unsigned long long low = 0;
-    for (; q < e && is_digit(*q); ++q) {
-        if (q - digits < 19) {
-            low = low * 10 + static_cast<unsigned long long>(*q - '0');
-        }
+    const char* const wide_end = e - q > 19 ? q + 19 : e;
+    for (; q < wide_end && is_digit(*q); ++q) {
+        low = low * 10 + static_cast<unsigned long long>(*q - '0');
+    }
+    while (q < e && is_digit(*q)) {
+        ++q;
     }
     if (q < e) {
         ok = q != digits && integer_of(p, digits, q, low, v);
@@ -579,13 +581,19 @@ int numbers_in_place(std::istream& s, T* out, int max, const char* close, run_en
         return 0;
     }
     const bool skip = (s.flags() & std::ios_base::skipws) != 0;
+    const std::size_t close_size = std::char_traits<char>::length(close);
+    const auto blank = [skip, blanks](char c) { return skip && blanks->is(std::ctype_base::space, c); };
+    // Where the stream's locale counts a character of the punctuation as a
+    // blank, the token readers skip it: that is theirs to read.
+    if (blank(',') || std::any_of(close, close + close_size, blank)) {
+        return 0;
+    }
     std::streambuf& sb = *s.rdbuf();
     const char* p = get_area::next(sb);
     const char* const e = get_area::end(sb);
-    const std::size_t close_size = std::char_traits<char>::length(close);
     int n = 0;
     while (n < max) {
-        while (skip && p < e && blanks->is(std::ctype_base::space, *p)) {
+        while (p < e && blank(*p)) {
             ++p;
         }
         const char* const q = number_in_place(p, e, out[n]);
@@ -594,6 +602,10 @@ int numbers_in_place(std::istream& s, T* out, int max, const char* close, run_en
         }
         ++n;
         p = q;
+        if (blank(*p)) {
+            end = run_end::at_punct;
+            break;
+        }
         if (*p == ',') {
             ++p;
             continue;
