@@ -87,16 +87,8 @@ bool integer_of(const char* sign, const char* digits, const char* last, unsigned
     using limits = std::numeric_limits<T>;
     using wide = unsigned long long;
     const bool negative = sign != digits;
-    if (last - digits > 19) {
-        // Too long for `low`; only leading zeros bring such a numeral in range.
-        digits = std::find_if(digits, last, [](char c) { return c != '0'; });
-        if (last - digits > 19) {
-            return false;
-        }
-        low = 0;
-        for (const char* d = digits; d != last; ++d) {
-            low = low * 10 + static_cast<wide>(*d - '0');
-        }
+    if (last - digits > 19 && std::from_chars(digits, last, low).ec != std::errc()) {
+        return false; // beyond what a wide holds, leading zeros aside
     }
     if (!negative) {
         if (low > static_cast<wide>(limits::max())) {
