@@ -395,8 +395,8 @@ inline seq_token set_punct(std::istream& s)
 template <class T, class Store>
 auto number_run(const char* close, Store&& store)
 {
-    return [close, &store](std::istream& s) {
-        if constexpr (reads_in_place<T>) {
+    if constexpr (reads_in_place<T>) {
+        return [close, &store](std::istream& s) {
             constexpr int batch = 64;
             T got[batch];
             for (;;) {
@@ -409,12 +409,12 @@ auto number_run(const char* close, Store&& store)
                     return end;
                 }
             }
-        } else {
-            static_cast<void>(close);
-            static_cast<void>(s);
-            return run_end::at_item;
-        }
-    };
+        };
+    } else {
+        static_cast<void>(close);
+        static_cast<void>(store);
+        return [](std::istream&) { return run_end::at_item; };
+    }
 }
 
 // Reads the product punctuation token `want`.
