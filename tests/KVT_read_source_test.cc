@@ -13,7 +13,9 @@
 #include "core/KVT_typs.h"
 #include "device_buffer.h"
 
+// Names of their own, as this file may be compiled in one unit with others.
 namespace {
+namespace read_source {
 
 const char* KVT_mk_Pair_fun() { return "mk_Pair"; }
 typedef KVTProduct2<int, double, KVT_mk_Pair_fun> Pair;
@@ -315,4 +317,5 @@ TEST(KVTReadSource, TheBlanksOfTheStreamsLocaleAreSkippedBetweenTheTokens)
     EXPECT_EQ(read_from(t, KVTList<int>{9}), (Outcome{true, "<.1.>", std::ios::goodbit, ","}));
 }
 
+} // namespace read_source
 } // namespace
