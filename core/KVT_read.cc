@@ -216,6 +216,21 @@ const char* real_in_place(const char* p, const char* e, T& v, in_place& how)
 {
     how = in_place::undecided;
     const char* q = p != e && *p == '-' ? p + 1 : p;
+    if constexpr (std::is_same<T, double>::value) {
+        // from_chars reads this form too, and where it stops before a
+        // character that cannot go on the numeral it read the same one.
+        // Otherwise (an exponent without digits, a value out of range, the
+        // end of the get area) the scan below decides.
+        double r = 0;
+        const std::from_chars_result got
+            = q < e && is_digit(*q) ? std::from_chars(p, e, r) : std::from_chars_result{};
+        if (got.ptr != nullptr && got.ec == std::errc() && got.ptr < e && !is_digit(*got.ptr)
+            && *got.ptr != '.' && *got.ptr != 'E' && *got.ptr != 'e') {
+            v = r;
+            how = in_place::stored;
+            return got.ptr;
+        }
+    }
     const auto digits = [&q, e] {
         while (q < e && is_digit(*q)) {
             ++q;
