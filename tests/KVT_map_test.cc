@@ -916,7 +916,9 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
         EXPECT_EQ(got.KVT_f1, "a text too long to be kept in place");
 
         // Printing and reading back; a read that a failure turns into a
-        // refusal counts as failed too, and must leave the target alone.
+        // refusal counts as failed too, and must leave the target alone. The
+        // read allocates at least once per pair (the text itself is read in
+        // place).
         std::string printed;
         const auto nothing_printed = [&] {
             m_unchanged();
@@ -925,7 +927,7 @@ TEST_F(MapTest, EveryOperationFailsWithoutTraceWhenAnAllocationFails)
         EXPECT_GT(fail_each_in_turn([&] { printed = KVT_to_string(m); }, nothing_printed), 0);
         CountedMap back = counted_map({9});
         const auto back_unchanged = [&] { EXPECT_EQ(KVT_to_string(back), "[#9+>#90]"); };
-        EXPECT_GT(fail_each_in_turn(
+        EXPECT_GE(fail_each_in_turn(
                       [&] {
                           if (!KVT_from_string(printed, back)) {
                               throw std::bad_alloc();
