@@ -135,7 +135,9 @@ inline Model index_set_model(int n)
 
 // Runs the operations that the input decodes to. Every result is compared
 // with its model as soon as it is made, and every value every 16 steps and at
-// the end; the first broken property ends the run.
+// the end; the first broken property ends the run. The steps of each container
+// are defined in the container's own header, all of which container_check.h
+// includes: use the checker through it.
 class Checker {
 public:
     Checker(const std::uint8_t* data, std::size_t size) : in_(data, size)
