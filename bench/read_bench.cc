@@ -69,7 +69,7 @@ bool from_chars_loop(const std::string& text, KVTList<T>& out)
         return false;
     }
     p += 2;
-    std::vector<T> items;
+    std::vector<T> parsed;
     if (*p != '.') {
         for (;;) {
             T x{};
@@ -77,7 +77,7 @@ bool from_chars_loop(const std::string& text, KVTList<T>& out)
             if (r.ec != std::errc()) {
                 return false;
             }
-            items.push_back(x);
+            parsed.push_back(x);
             p = r.ptr;
             if (p == end) {
                 return false;
@@ -92,7 +92,7 @@ bool from_chars_loop(const std::string& text, KVTList<T>& out)
         return false;
     }
     KVTList<T> l;
-    for (auto i = items.rbegin(); i != items.rend(); ++i) {
+    for (auto i = parsed.rbegin(); i != parsed.rend(); ++i) {
         l = KVTList<T>(*i, l);
     }
     out = std::move(l);

@@ -64,8 +64,8 @@ bool scan(std::istream& s, Read&& read)
 // taking its characters one by one.
 class get_area : public std::streambuf {
 public:
-    static const char* next(std::streambuf& sb) { return (sb.*&get_area::gptr)(); }
-    static const char* end(std::streambuf& sb) { return (sb.*&get_area::egptr)(); }
+    static const char* next(const std::streambuf& sb) { return (sb.*&get_area::gptr)(); }
+    static const char* end(const std::streambuf& sb) { return (sb.*&get_area::egptr)(); }
     // Takes the characters up to `to`, which lies in the get area.
     static void take_to(std::streambuf& sb, const char* to)
     {

@@ -58,23 +58,23 @@ Outcome read_from(std::istream& s, const T& before)
 template <class T>
 void expect_same_on_every_source(const std::vector<std::string>& inputs, const T& before)
 {
-    for (const std::string& text : inputs) {
-        std::istringstream string_stream(text);
+    for (const std::string& input : inputs) {
+        std::istringstream string_stream(input);
         const Outcome expected = read_from(string_stream, before);
-        KVT_impl::text_input in_place(text);
-        EXPECT_EQ(read_from(in_place.stream(), before), expected) << "in place: " << text;
+        KVT_impl::text_input in_place(input);
+        EXPECT_EQ(read_from(in_place.stream(), before), expected) << "in place: " << input;
         for (const std::size_t chunk : {1, 2, 5}) {
-            DeviceBuffer device(text, chunk, DeviceBuffer::never);
+            DeviceBuffer device(input, chunk, DeviceBuffer::never);
             std::istream s(&device);
-            EXPECT_EQ(read_from(s, before), expected) << "chunks of " << chunk << ": " << text;
+            EXPECT_EQ(read_from(s, before), expected) << "chunks of " << chunk << ": " << input;
         }
         // KVT_from_string takes exactly the inputs that a stream reads whole.
         T v = before;
-        std::istringstream whole(text);
+        std::istringstream whole(input);
         T w = before;
         const bool all = KVT_read(whole, w) && (whole >> std::ws).eof();
-        EXPECT_EQ(KVT_from_string(text, v), all) << text;
-        EXPECT_EQ(KVT_to_string(v), all ? KVT_to_string(w) : KVT_to_string(before)) << text;
+        EXPECT_EQ(KVT_from_string(input, v), all) << input;
+        EXPECT_EQ(KVT_to_string(v), all ? KVT_to_string(w) : KVT_to_string(before)) << input;
     }
 }
 
@@ -85,6 +85,8 @@ TEST(KVTReadSource, EverySourceGivesTheSameValueStateAndPosition)
         = {"<.1,-2,3.>x", "<.>", " <. 1 , 2 ,3 . >rest", "<.1,2,3", "<.1,,2.>", "<.1,2.>", "<.1;2.>", "<.-.>",
             "<.--1.>", "<.12a.>", "<.2147483647,-2147483648.>", "<.2147483648.>", "<.-2147483649.>",
             "<.000000000000000000000000042.>", "<.99999999999999999999.>", "<.1.2.>",
+            // One item written over three lines: a run longer than a line.
+            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
             "<.1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,"
             "33,34,35,36,37,38,39,40,41,42,43,44,45,46,47,48,49,50,51,52,53,54,55,56,57,58,59,60,61,62,"
             "63,64,65,66,67,68,69,70.>",
@@ -172,9 +174,9 @@ TEST(KVTReadSource, AModulesReaderForAnElementReadsFromEverySource)
 
 TEST(KVTReadSource, TheStringReadInPlaceSeeksAsAStringStreamDoes)
 {
-    const std::string text = "0123456789";
-    std::istringstream reference(text);
-    KVT_impl::text_input in_place(text);
+    const std::string digits = "0123456789";
+    std::istringstream reference(digits);
+    KVT_impl::text_input in_place(digits);
     std::istream& s = in_place.stream();
     const auto both = [&](auto step) {
         step(reference);
@@ -200,7 +202,7 @@ TEST(KVTReadSource, TheStringReadInPlaceSeeksAsAStringStreamDoes)
     both([](std::istream& i) { i.putback('3'); });
     EXPECT_EQ(s.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::out), std::streampos(-1));
     EXPECT_EQ(reference.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::out), std::streampos(-1));
-    EXPECT_EQ(text, "0123456789");
+    EXPECT_EQ(digits, "0123456789");
 }
 
 // An output buffer that counts how often it is flushed.
