@@ -1,8 +1,10 @@
 // Readers of numbers, truth values, characters and texts, and the helpers of the container readers.
 #include "core/KVT_read.h"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
+#include <cstddef>
 #include <limits>
 #include <streambuf>
 #include <system_error>
@@ -21,8 +23,9 @@ constexpr bool is_name_char(int c)
 }
 constexpr bool is_hex_digit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
-// Runs `read` on the stream buffer behind a sentry that skips blanks as `>>`
-// does. `read` looks at characters with sgetc and takes them with snextc, so
+// Runs `read` on the stream buffer after a read_start, which skips blanks as
+// `>>` does (through the stream's sentry, unless a reader of a whole value on
+// the same stream took it already). `read` looks at characters with sgetc and takes them with snextc, so
 // the character that ends a value stays unread; it returns whether the value
 // was stored, and `at_end` says whether the input ended where it stopped
 // (eofbit, as `>>` sets it). A stream buffer that throws leaves badbit, and
@@ -30,7 +33,7 @@ constexpr bool is_hex_digit(int c) { return is_digit(c) || (c >= 'A' && c <= 'F'
 template <class Read>
 bool scan(std::istream& s, Read&& read)
 {
-    const std::istream::sentry ok(s);
+    const core_io_impl::read_start ok(s);
     if (!ok) {
         return false;
     }
@@ -56,12 +59,96 @@ bool scan(std::istream& s, Read&& read)
     return stored;
 }
 
+// The get area of a stream buffer, which the readers of numbers and texts
+// scan in place: a numeral that ends inside it is parsed there, without
+// taking its characters one by one.
+class get_area : public std::streambuf {
+public:
+    static const char* next(const std::streambuf& sb) { return (sb.*&get_area::gptr)(); }
+    static const char* end(const std::streambuf& sb) { return (sb.*&get_area::egptr)(); }
+    // Takes the characters up to `to`, which lies in the get area.
+    static void take_to(std::streambuf& sb, const char* to)
+    {
+        constexpr std::ptrdiff_t step = std::numeric_limits<int>::max();
+        std::ptrdiff_t n = to - next(sb);
+        for (; n > step; n -= step) {
+            (sb.*&get_area::gbump)(static_cast<int>(step));
+        }
+        (sb.*&get_area::gbump)(static_cast<int>(n));
+    }
+};
+
+// The integer written from `sign` (a "-", or `digits` when there is none)
+// through the decimal digits [digits, last), into `v` when it is in T's
+// range. `low` holds the value of the first 19 digits, all a wide holds.
+template <class T>
+bool integer_of(const char* sign, const char* digits, const char* last, unsigned long long low, T& v)
+{
+    using limits = std::numeric_limits<T>;
+    using wide = unsigned long long;
+    const bool negative = sign != digits;
+    if (last - digits > 19 && std::from_chars(digits, last, low).ec != std::errc()) {
+        return false; // beyond what a wide holds, leading zeros aside
+    }
+    if (!negative) {
+        if (low > static_cast<wide>(limits::max())) {
+            return false;
+        }
+        v = static_cast<T>(low);
+        return true;
+    }
+    if (low == 0) {
+        v = 0;
+        return true;
+    }
+    // -low without overflow: the smallest value has no positive counterpart.
+    const wide largest_negated = limits::is_signed ? static_cast<wide>(-(limits::min() + 1)) + 1 : 0;
+    if (low > largest_negated) {
+        return false;
+    }
+    v = static_cast<T>(-static_cast<long long>(low - 1) - 1);
+    return true;
+}
+
+// Scans the numeral of an integer at `p` (an optional "-", then decimal
+// digits) and gives its end when that lies before `e`, else `e`: the numeral
+// may go on past the get area. Before `e`, `ok` says whether it has digits
+// and is in T's range, and `v` then holds it.
+template <class T>
+const char* integer_in_place(const char* p, const char* e, T& v, bool& ok)
+{
+    const char* const digits = p != e && *p == '-' ? p + 1 : p;
+    const char* q = digits;
+    unsigned long long low = 0;
+    const char* const wide_end = e - q > 19 ? q + 19 : e;
+    for (; q < wide_end && is_digit(*q); ++q) {
+        low = low * 10 + static_cast<unsigned long long>(*q - '0');
+    }
+    while (q < e && is_digit(*q)) {
+        ++q;
+    }
+    if (q < e) {
+        ok = q != digits && integer_of(p, digits, q, low, v);
+    }
+    return q;
+}
+
+// An optional "-" and decimal digits; the whole numeral is read, also when
+// it is out of range.
 template <class T>
 bool read_integer(std::istream& s, T& v)
 {
     using limits = std::numeric_limits<T>;
     using wide = unsigned long long;
     const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        // The numeral in place when it ends inside the get area.
+        const char* const e = get_area::end(sb);
+        bool ok = false;
+        const char* const q = integer_in_place(get_area::next(sb), e, v, ok);
+        if (q < e) {
+            get_area::take_to(sb, q);
+            return ok;
+        }
         int c = sb.sgetc();
         const bool negative = c == '-';
         if (negative) {
@@ -117,10 +204,84 @@ int take_digits(std::streambuf& sb, int c, std::string& out)
     return c;
 }
 
+enum class in_place { stored, refused, undecided };
+
+// Reads a real's numeral at `p`, as read_real does: "-" and digits, then "."
+// and digits, then "E" or "e", a sign and digits. Gives where read_real
+// would stop, with `how` saying whether it stored the value in `v` or
+// refused there; undecided when the numeral may go on past `e` (and for INF
+// and NAN, which read_real reads itself).
+template <class T>
+const char* real_in_place(const char* p, const char* e, T& v, in_place& how)
+{
+    how = in_place::undecided;
+    const char* q = p != e && *p == '-' ? p + 1 : p;
+    if constexpr (std::is_same<T, double>::value) {
+        // from_chars reads this form too, and where it stops before a
+        // character that cannot go on the numeral it read the same one.
+        // Otherwise (an exponent without digits, a value out of range, the
+        // end of the get area) the scan below decides.
+        double r = 0;
+        const std::from_chars_result got
+            = q < e && is_digit(*q) ? std::from_chars(p, e, r) : std::from_chars_result{};
+        if (got.ptr != nullptr && got.ec == std::errc() && got.ptr < e && !is_digit(*got.ptr)
+            && *got.ptr != '.' && *got.ptr != 'E' && *got.ptr != 'e') {
+            v = r;
+            how = in_place::stored;
+            return got.ptr;
+        }
+    }
+    const auto digits = [&q, e] {
+        while (q < e && is_digit(*q)) {
+            ++q;
+        }
+    };
+    if (q == e || *q == 'I' || *q == 'N') {
+        return p;
+    }
+    if (!is_digit(*q)) {
+        how = in_place::refused;
+        return q;
+    }
+    digits();
+    if (q < e && *q == '.') {
+        ++q;
+        digits();
+    }
+    if (q < e && (*q == 'E' || *q == 'e')) {
+        ++q;
+        if (q < e && (*q == '+' || *q == '-')) {
+            ++q;
+        }
+        if (q < e && !is_digit(*q)) {
+            how = in_place::refused;
+            return q;
+        }
+        digits();
+    }
+    if (q == e) {
+        return p;
+    }
+    T r{};
+    if (!parse_real(p, q, r)) {
+        how = in_place::refused;
+        return q;
+    }
+    v = r;
+    how = in_place::stored;
+    return q;
+}
+
 template <class T>
 bool read_real(std::istream& s, T& v)
 {
     const bool stored = scan(s, [&v](std::streambuf& sb, bool& at_end) {
+        in_place how = in_place::undecided;
+        const char* const q = real_in_place(get_area::next(sb), get_area::end(sb), v, how);
+        if (how != in_place::undecided) {
+            get_area::take_to(sb, q);
+            return how == in_place::stored;
+        }
         std::string text;
         int c = sb.sgetc();
         const bool negative = c == '-';
@@ -218,6 +379,37 @@ bool refuse_too_deep(std::istream& s)
 {
     peek_after_blanks(s);
     return refuse(s);
+}
+
+text_buf::text_buf(const std::string& text)
+{
+    // The characters are only read: a put-back that would write one fails.
+    char* const first = const_cast<char*>(text.data());
+    setg(first, first, first + text.size());
+}
+
+text_buf::pos_type text_buf::seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which)
+{
+    if ((which & std::ios_base::in) == 0 || (which & std::ios_base::out) != 0) {
+        return pos_type(off_type(-1));
+    }
+    off_type to = off;
+    if (dir == std::ios_base::cur) {
+        to += gptr() - eback();
+    } else if (dir == std::ios_base::end) {
+        to += egptr() - eback();
+    }
+    return seekpos(pos_type(to), which);
+}
+
+text_buf::pos_type text_buf::seekpos(pos_type pos, std::ios_base::openmode which)
+{
+    const off_type to(pos);
+    if ((which & std::ios_base::in) == 0 || to < 0 || to > egptr() - eback()) {
+        return pos_type(off_type(-1));
+    }
+    setg(eback(), eback() + to, egptr());
+    return pos;
 }
 
 int peek_after_blanks(std::istream& s)
@@ -338,8 +530,21 @@ bool read_text(std::istream& s, std::string& v)
                     r += '\\';
                 }
             } else {
-                r += static_cast<char>(c);
-                c = sb.snextc();
+                // The run of plain characters in the get area, in one piece.
+                const char* const p = get_area::next(sb);
+                const char* const e = get_area::end(sb);
+                const char* q = p;
+                while (q < e && *q != '"' && *q != '\\') {
+                    ++q;
+                }
+                if (q == p) {
+                    r += static_cast<char>(c);
+                    c = sb.snextc();
+                } else {
+                    r.append(p, q);
+                    get_area::take_to(sb, q);
+                    c = sb.sgetc();
+                }
             }
         }
         if (c == eof) {
@@ -357,6 +562,72 @@ bool read_text(std::istream& s, std::string& v)
 }
 
 } // namespace
+
+// The number at `p` for read_numbers: its end before `e`, or nullptr when
+// the item's own reader must read it.
+template <class T>
+const char* number_in_place(const char* p, const char* e, T& v)
+{
+    if constexpr (std::is_integral<T>::value) {
+        bool ok = false;
+        const char* const q = integer_in_place(p, e, v, ok);
+        return q < e && ok ? q : nullptr;
+    } else {
+        in_place how = in_place::undecided;
+        const char* const q = real_in_place(p, e, v, how);
+        return how == in_place::stored ? q : nullptr;
+    }
+}
+
+template <class T>
+int numbers_in_place(std::istream& s, T* out, int max, const char* close, run_end& end)
+{
+    end = run_end::at_item;
+    const std::ctype<char>* const blanks = core_io_impl::value_read_blanks(s);
+    if (blanks == nullptr || !s.good()) {
+        return 0;
+    }
+    const bool skip = (s.flags() & std::ios_base::skipws) != 0;
+    const std::size_t close_size = std::char_traits<char>::length(close);
+    const auto blank = [skip, blanks](char c) { return skip && blanks->is(std::ctype_base::space, c); };
+    // Where the stream's locale counts a character of the punctuation as a
+    // blank, the token readers skip it: that is theirs to read.
+    if (blank(',') || std::any_of(close, close + close_size, blank)) {
+        return 0;
+    }
+    std::streambuf& sb = *s.rdbuf();
+    const char* p = get_area::next(sb);
+    const char* const e = get_area::end(sb);
+    int n = 0;
+    while (n < max) {
+        while (p < e && blank(*p)) {
+            ++p;
+        }
+        const char* const q = number_in_place(p, e, out[n]);
+        if (q == nullptr) {
+            break;
+        }
+        ++n;
+        p = q;
+        if (blank(*p)) {
+            end = run_end::at_punct;
+            break;
+        }
+        if (*p == ',') {
+            ++p;
+            continue;
+        }
+        if (static_cast<std::size_t>(e - p) >= close_size && std::equal(close, close + close_size, p)) {
+            p += close_size;
+            end = run_end::closed;
+        } else {
+            end = run_end::at_punct;
+        }
+        break;
+    }
+    get_area::take_to(sb, p);
+    return n;
+}
 
 bool read_scalar(std::istream& s, bool& v) { return read_truth(s, v); }
 bool read_scalar(std::istream& s, char& v) { return read_character(s, v); }
@@ -376,6 +647,59 @@ bool read_scalar(std::istream& s, unsigned long long& v) { return read_integer(s
 bool read_scalar(std::istream& s, float& v) { return read_real(s, v); }
 bool read_scalar(std::istream& s, double& v) { return read_real(s, v); }
 bool read_scalar(std::istream& s, long double& v) { return read_real(s, v); }
+
+int read_numbers(std::istream& s, signed char* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned char* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, short* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned short* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, int* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, long long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, unsigned long long* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, float* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, double* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
+int read_numbers(std::istream& s, long double* out, int max, const char* close, run_end& end)
+{
+    return numbers_in_place(s, out, max, close, end);
+}
 
 } // namespace KVT_impl
 

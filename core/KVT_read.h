@@ -23,7 +23,10 @@
 // holding `"` or \ and reals that six digits do not hold (see below). It
 // skips blanks before the value (those of the stream's locale, while skipws
 // is set, as `>>` does) and between the tokens of a list, set or record,
-// never inside a number, character or text.
+// never inside a number, character or text. The stream's sentry is taken
+// once per call, for the whole value: the parts of a list, set or record,
+// and what a module's reader called for one of them reads through KVT_read
+// or the token readers from the same stream, skip their blanks without one.
 //
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and
@@ -117,6 +120,29 @@ bool read_scalar(std::istream& s, long double& v);
 bool read_scalar(std::istream& s, KVT_char& v);
 bool read_scalar(std::istream& s, KVT_string& v);
 
+enum class run_end;
+// The numbers that lists and sets of a number type read in place: from where
+// an item begins, at most `max` items, each a number as KVT_read reads it
+// followed at once by "," (which is taken) or by the closing token `close`
+// (taken too, and the run ends closed), all inside the stream buffer's get
+// area. Stops before the first item it cannot so read (an item whose blanks,
+// numeral or refusal the item's reader must see, or that may go on past the
+// get area), or after an item followed by other punctuation. Gives the number
+// of items stored at `out`. Only inside a read_of_value on `s`.
+int read_numbers(std::istream& s, signed char* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned char* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, short* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned short* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, int* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, long long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, unsigned long long* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, float* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, double* out, int max, const char* close, run_end& end);
+int read_numbers(std::istream& s, long double* out, int max, const char* close, run_end& end);
+
 } // namespace KVT_impl
 
 // One template for them all, so that a module's own non-template reader for
@@ -167,7 +193,8 @@ int KVT_read_depth_limit();
 int KVT_read_depth_limit(int levels);
 
 // One value of type T in the whole of `text`, with blanks allowed around it
-// and nothing else; otherwise false and `v` unchanged. T needs default
+// and nothing else; otherwise false and `v` unchanged. The text is read where
+// it is, through a stream of its own (see text_buf below), not copied. T needs default
 // construction and move assignment.
 template <class T>
 bool KVT_from_string(const std::string& text, T& v);
@@ -191,6 +218,25 @@ enum class seq_token { open, separator, close, error };
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item);
 
+// Where a run of items read in place stopped: before an item (nothing of it
+// read), after an item before its punctuation, or after the closing token.
+enum class run_end { at_item, at_punct, closed };
+
+// The same, where `run(s)`, called where an item begins, may first read any
+// number of items with their punctuation by itself, as `item` and `punct`
+// would read them, and says where it stopped; read_sequence goes on from
+// there.
+template <class Punct, class Item, class Run>
+bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item, Run&& run);
+
+// The element types that lists and sets read through read_numbers: the
+// integer and real types (not bool, whose form is a word, nor char, a
+// character). No module's reader can stand for them, as argument-dependent
+// lookup finds none for a built-in type.
+template <class T>
+constexpr bool reads_in_place
+    = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value && !std::is_same<T, char>::value;
+
 // Sets failbit (which may throw, as the stream's exception mask says) and returns false.
 bool refuse(std::istream& s);
 
@@ -213,6 +259,30 @@ private:
 // Skips the blanks before the value that is one level too deep, as `>>` does,
 // then sets failbit and returns false.
 bool refuse_too_deep(std::istream& s);
+
+// A stream buffer that reads a string's characters where they are, without a
+// copy: the input of KVT_from_string. It seeks within them as an
+// istringstream's buffer does (input positions only), puts back only the
+// character just read, and writes nothing. The string outlives it, unchanged.
+class text_buf : public std::streambuf {
+public:
+    explicit text_buf(const std::string& text);
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+};
+
+// An input stream over a text_buf, with a fresh stream's flags and the global locale.
+class text_input {
+public:
+    explicit text_input(const std::string& text) : buf_(text), stream_(&buf_) {}
+    std::istream& stream() { return stream_; }
+
+private:
+    text_buf buf_;
+    std::istream stream_;
+};
 
 } // namespace KVT_impl
 
@@ -255,6 +325,16 @@ int peek_after_blanks(std::istream& s);
 template <class Punct, class Item>
 bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item)
 {
+    return read_sequence(s, punct, close_first, item, [](std::istream&) { return run_end::at_item; });
+}
+
+template <class Punct, class Item, class Run>
+bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item, Run&& run)
+{
+    const core_io_impl::read_of_value value(s);
+    if (!value) {
+        return refuse(s);
+    }
     const read_level level;
     if (level.too_deep()) {
         return refuse_too_deep(s);
@@ -270,7 +350,11 @@ bool read_sequence(std::istream& s, Punct&& punct, char close_first, Item&& item
         return punct(s) == seq_token::close || refuse(s);
     }
     for (;;) {
-        if (!item(s)) {
+        const run_end stop = run(s);
+        if (stop == run_end::closed) {
+            return true;
+        }
+        if (stop == run_end::at_item && !item(s)) {
             return refuse(s);
         }
         switch (punct(s)) {
@@ -306,6 +390,33 @@ inline seq_token set_punct(std::istream& s)
     return sequence_punct(s, input_SetToken, st_open_set, st_close_set, st_enumeration_separator);
 }
 
+// A run for read_sequence: the numbers read_numbers reads in place, each
+// handed to `store`, in batches; for other element types no run.
+template <class T, class Store>
+auto number_run(const char* close, Store&& store)
+{
+    if constexpr (reads_in_place<T>) {
+        return [close, &store](std::istream& s) {
+            constexpr int batch = 64;
+            T got[batch];
+            for (;;) {
+                run_end end = run_end::at_item;
+                const int n = read_numbers(s, got, batch, close, end);
+                for (int i = 0; i < n; ++i) {
+                    store(std::move(got[i]));
+                }
+                if (n < batch || end != run_end::at_item) {
+                    return end;
+                }
+            }
+        };
+    } else {
+        static_cast<void>(close);
+        static_cast<void>(store);
+        return [](std::istream&) { return run_end::at_item; };
+    }
+}
+
 // Reads the product punctuation token `want`.
 bool read_punct(std::istream& s, KVT_input_token_type want);
 // Reads the constructor name `name`; the empty name of tuples reads nothing.
@@ -324,18 +435,21 @@ bool KVT_read(std::istream& s, L& v)
     using T = KVT_impl::list_element<L>;
     KVTList<T> r;
     core_ln** tail = &r.first;
-    const auto item = [&tail](std::istream& is) {
-        T x;
-        if (!KVT_read(is, x)) {
-            return false;
-        }
+    const auto link = [&tail](T&& x) {
         auto* const node = new KVTListNode<T>(T());
         *tail = node;
         tail = &node->next;
         node->hd = std::move(x);
+    };
+    const auto item = [&link](std::istream& is) {
+        T x;
+        if (!KVT_read(is, x)) {
+            return false;
+        }
+        link(std::move(x));
         return true;
     };
-    if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item)) {
+    if (!KVT_impl::read_sequence(s, KVT_impl::list_punct, '.', item, KVT_impl::number_run<T>(".>", link))) {
         return false;
     }
     static_cast<KVTList<T>&>(v) = std::move(r);
@@ -352,15 +466,16 @@ bool KVT_read(std::istream& s, S& v)
 {
     using T = KVT_impl::set_element<S>;
     std::vector<T> items;
-    const auto item = [&items](std::istream& is) {
+    const auto keep = [&items](T&& x) { items.push_back(std::move(x)); };
+    const auto item = [&keep](std::istream& is) {
         T x;
         if (!KVT_read(is, x)) {
             return false;
         }
-        items.push_back(std::move(x));
+        keep(std::move(x));
         return true;
     };
-    if (!KVT_impl::read_sequence(s, KVT_impl::set_punct, '}', item)) {
+    if (!KVT_impl::read_sequence(s, KVT_impl::set_punct, '}', item, KVT_impl::number_run<T>("}", keep))) {
         return false;
     }
     KVTSet<T> r;
@@ -381,6 +496,10 @@ template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 bool KVT_read(std::istream& s, R& v)
 {
     using KVT_impl::read_punct;
+    const core_io_impl::read_of_value value(s);
+    if (!value) {
+        return KVT_impl::refuse(s);
+    }
     const KVT_impl::read_level level;
     if (level.too_deep()) {
         return KVT_impl::refuse_too_deep(s);
@@ -404,7 +523,8 @@ bool KVT_read(std::istream& s, R& v)
 template <class T>
 bool KVT_from_string(const std::string& text, T& v)
 {
-    std::istringstream s(text);
+    KVT_impl::text_input in(text);
+    std::istream& s = in.stream();
     T r;
     if (!KVT_read(s, r)) {
         return false;

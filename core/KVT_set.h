@@ -525,8 +525,8 @@ KVTSet<int> KVT_index_set(int n);
 
 extern template KVTSet<int> KVT_index_set<>(int);
 
-// The runtime library holds every member of the integer and character sets
-// (see core/KVT_set.cc); a unit that links it, which its build marks with
+// The runtime library holds every member of the integer set (core/KVT_set.cc)
+// and of the character set (core/KVT_comp.cc); a unit that links it, which its build marks with
 // KVT_RUNTIME_LIBRARY, uses those instead of instantiating its own. A unit
 // that includes the body instantiates only the members it uses.
 #if defined(KVT_RUNTIME_LIBRARY)

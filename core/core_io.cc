@@ -5,7 +5,9 @@
 #include <string>
 
 // Every reader takes its first character through the stream's sentry, as
-// `>>` or `get` would, and the rest straight from the stream buffer: a
+// `>>` or `get` would (inside a reader of a whole value on the same stream,
+// through the sentry's work without a sentry: see read_start), and the rest
+// straight from the stream buffer: a
 // character that ends a token is looked at (sgetc) and left there rather than
 // read and pushed back. Each failure sets the stream's state exactly as the
 // sequence of `>>`, `get` and `putback` calls that the readers stand for would.
@@ -92,11 +94,73 @@ void get_found_none(std::istream& is, bool threw)
     is.setstate(threw ? std::ios_base::failbit : std::ios_base::eofbit | std::ios_base::failbit);
 }
 
+// The stream that a read_of_value reads on this thread, and the blanks of
+// its locale; none outside one.
+thread_local std::istream* value_stream = nullptr;
+thread_local const std::ctype<char>* value_blanks = nullptr;
+
 } // namespace
+
+// Inside a value's read the sentry's work but the flush, done as libstdc++'s
+// sentry does it: a buffer that throws while the blanks are skipped leaves
+// badbit (the exception goes on when the mask holds badbit), then failbit.
+read_start::read_start(std::istream& is, bool noskip) : ok_(false)
+{
+    if (&is != value_stream) {
+        const std::istream::sentry ok(is, noskip);
+        ok_ = static_cast<bool>(ok);
+        return;
+    }
+    std::ios_base::iostate err = std::ios_base::goodbit;
+    if (is.good() && !noskip && (is.flags() & std::ios_base::skipws) != 0) {
+        try {
+            std::streambuf* const sb = is.rdbuf();
+            int c = sb->sgetc();
+            while (c != none && value_blanks->is(std::ctype_base::space, traits::to_char_type(c))) {
+                c = sb->snextc();
+            }
+            if (c == none) {
+                err = std::ios_base::eofbit;
+            }
+        } catch (...) {
+            if (buffer_threw(is)) {
+                throw;
+            }
+        }
+    }
+    if (is.good() && err == std::ios_base::goodbit) {
+        ok_ = true;
+        return;
+    }
+    is.setstate(err | std::ios_base::failbit);
+}
+
+read_of_value::read_of_value(std::istream& is)
+    : outer_stream_(value_stream), outer_blanks_(value_blanks), ok_(false)
+{
+    const bool outermost = &is != value_stream;
+    ok_ = static_cast<bool>(read_start(is));
+    if (ok_ && outermost) {
+        locale_.emplace(is.getloc());
+        value_stream = &is;
+        value_blanks = &std::use_facet<std::ctype<char>>(*locale_);
+    }
+}
+
+read_of_value::~read_of_value()
+{
+    value_stream = outer_stream_;
+    value_blanks = outer_blanks_;
+}
+
+const std::ctype<char>* value_read_blanks(const std::istream& is)
+{
+    return &is == value_stream ? value_blanks : nullptr;
+}
 
 int get_formatted(std::istream& is)
 {
-    const std::istream::sentry ok(is);
+    const read_start ok(is);
     if (!ok) {
         return none;
     }
@@ -124,7 +188,7 @@ namespace {
 template <unsigned base, int (*worth)(int)>
 char get_digits(std::istream& is)
 {
-    const std::istream::sentry ok(is, true);
+    const read_start ok(is, true);
     if (!ok) {
         return 0;
     }

@@ -3,6 +3,8 @@
 #define CORE_IO_H
 
 #include <istream>
+#include <locale>
+#include <optional>
 
 // Product token codes; 0 is never produced.
 typedef int KVT_input_token_type;
@@ -36,11 +38,54 @@ char KVT_get_hex(std::istream& KVT_is);
 // of the same names.
 namespace core_io_impl {
 
+// The start of one read on `is`, as the stream's sentry makes it: when the
+// stream is not good it sets failbit; else, while skipws is set (and `noskip`
+// is false) it skips the blanks of the stream's locale, and at the end of
+// input sets eofbit and failbit. Converts to true when the read may go on.
+// Outside a read_of_value on the same stream it is the sentry itself, which
+// also flushes the tied stream; inside one it does the rest without a sentry,
+// so that a whole value, however many tokens, takes a single sentry.
+class read_start {
+public:
+    explicit read_start(std::istream& is, bool noskip = false);
+    read_start(const read_start&) = delete;
+    read_start& operator=(const read_start&) = delete;
+    explicit operator bool() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+// A reader of a whole value at work on `is` from construction to destruction:
+// a read_start, after which the read_starts of the value's tokens and parts on
+// the same stream take no sentry of their own. A read of another stream
+// meanwhile (a module's reader reading from a string of its own) takes its
+// sentries as usual. The outermost one holds the stream's locale, whose blanks
+// the parts skip.
+class read_of_value {
+public:
+    explicit read_of_value(std::istream& is);
+    read_of_value(const read_of_value&) = delete;
+    read_of_value& operator=(const read_of_value&) = delete;
+    ~read_of_value();
+    explicit operator bool() const { return ok_; }
+
+private:
+    std::istream* outer_stream_;
+    const std::ctype<char>* outer_blanks_;
+    std::optional<std::locale> locale_;
+    bool ok_;
+};
+
+// The blanks of the locale of the stream that a read_of_value reads on this
+// thread, when that stream is `is`; else nullptr.
+const std::ctype<char>* value_read_blanks(const std::istream& is);
+
 // Reads one character as formatted extraction of a `char` does (`is >> c`):
-// through the stream's sentry, so blanks of the stream's locale are skipped
-// while skipws is set, then from the stream buffer. Returns the character as
-// 0 to 255, or -1 when none was read; the stream's state is then what `>>`
-// would leave.
+// after a read_start, so blanks of the stream's locale are skipped while
+// skipws is set, then from the stream buffer. Returns the character as 0 to
+// 255, or -1 when none was read; the stream's state is then what `>>` would
+// leave.
 int get_formatted(std::istream& is);
 
 } // namespace core_io_impl

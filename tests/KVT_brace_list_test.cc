@@ -58,7 +58,8 @@ TEST_F(SetBraceTest, ASetInsertsTheItemsInWrittenOrder)
     EXPECT_EQ(values(s), (Ints{3, 2, 1}));
     EXPECT_EQ(KVT_to_string(s), "{3,2,1}");
 
-    // The node made for the repeated item is released at once.
+    // The repeated item is found present and makes no node: two nodes, two
+    // live elements once the brace's own temporaries are gone.
     const long held = heap::balance();
     {
         const KVTSet<Counted> c{Counted(1), Counted(2), Counted(1)};

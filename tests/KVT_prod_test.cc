@@ -1,5 +1,5 @@
-// Tests of three-field records: text forms, field-wise equality in field order, other field types and
-// assignment.
+// Tests of records of one to eight fields: text forms, field-wise equality in field order, hashes, field
+// types and assignment.
 #include "core/KVT_prod.h"
 
 #include <gtest/gtest.h>

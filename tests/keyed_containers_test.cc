@@ -467,7 +467,8 @@ TYPED_TEST(KeyedFailure, CopiesFailWithoutTrace)
 }
 
 // Printing and reading back; a read that a failure turns into a refusal
-// counts as failed too, and must leave the target alone.
+// counts as failed too, and must leave the target alone. The read allocates
+// at least once per entry (the text itself is read in place).
 TYPED_TEST(KeyedFailure, PrintingAndReadingBackFailWithoutTrace)
 {
     using Kind = TypeParam;
@@ -481,14 +482,14 @@ TYPED_TEST(KeyedFailure, PrintingAndReadingBackFailWithoutTrace)
     EXPECT_GT(fail_each_in_turn<AllocationFault>([&] { printed = KVT_to_string(c); }, nothing_printed), 0);
     auto back = counted<Kind>({9});
     const auto back_unchanged = [&] { EXPECT_EQ(KVT_to_string(back), counted_form<Kind>({9})); };
-    EXPECT_GT(fail_each_in_turn<AllocationFault>(
+    EXPECT_GE(fail_each_in_turn<AllocationFault>(
                   [&] {
                       if (!KVT_from_string(printed, back)) {
                           throw std::bad_alloc();
                       }
                   },
                   back_unchanged),
-        3);
+        static_cast<int>(c.size()));
     EXPECT_EQ(KVT_to_string(back), printed);
 }
 

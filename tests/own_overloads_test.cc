@@ -81,8 +81,9 @@ const char* filed(const Label&) { return "label"; }
 
 // The module's own set operators for sets of items: each answers with an
 // empty set or a made-up item, and leaves its operands alone.
-bool heavy(Item i) { return i.KVT_f3 > 10; }
-int weight(Item i) { return i.KVT_f3; }
+// By value on purpose: the pointer forms that take the element by value.
+bool heavy(Item i) { return i.KVT_f3 > 10; } // NOLINT(performance-unnecessary-value-param)
+int weight(Item i) { return i.KVT_f3; } // NOLINT(performance-unnecessary-value-param)
 KVTSet<Item> filter(bool (*)(Item), const KVTSet<Item>&)
 {
     ++own_calls;

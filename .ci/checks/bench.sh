@@ -36,7 +36,7 @@ fi
 for b in "${benches[@]}"; do
   echo "running $b"
   case $(basename "$b") in
-  list_bench | token_bench | flat_bench) goals=(--rounds=1 --benchmark_repetitions=1) ;;
+  list_bench | token_bench | flat_bench | read_bench) goals=(--rounds=1 --benchmark_repetitions=1) ;;
   *) goals=() ;;
   esac
   "$b" --benchmark_min_time=0.01 --benchmark_color=false ${goals[@]+"${goals[@]}"} >/dev/null

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source .ci/install-runtime.bash
+source .ci/install-runtime.sh
 
 # Two units, linked against the installed library.
 cmake -S examples/lending -B "$work/lending" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix"

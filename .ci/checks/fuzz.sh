@@ -3,8 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# KVT_FUZZ_SECONDS is the whole budget, shared equally by the three targets.
-seconds=$(( ${KVT_FUZZ_SECONDS:-90} / 3 ))
+# KVT_FUZZ_SECONDS is the whole budget, shared equally by the three targets: a
+# minute unless set, here and when .ci/run starts the check.
+seconds=$(( ${KVT_FUZZ_SECONDS:-60} / 3 ))
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target token_reader_fuzz container_fuzz value_reader_fuzz

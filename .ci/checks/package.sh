@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-source .ci/install-runtime.bash
+source .ci/install-runtime.sh
 
 for f in include/kvt/core/KVT_typs.h include/kvt/core/KVT_typs.cc include/kvt/core/core_list.cc \
          include/kvt/core/KVT_gdb.cc include/kvt/core/KVT_std_hash.h \
