@@ -16,7 +16,6 @@
 #include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/KVT_names.h"
-#include "core/KVT_read.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
@@ -75,15 +74,9 @@ template <class K, class V>
 KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members);
 template <class K, class V>
 KVTSet<K> domain(const KVTMap<K, V>& m);
-template <class K, class V>
-bool read_map(std::istream& s, KVTMap<K, V>& v);
 struct map_pairs;
 
 } // namespace KVT_impl
-
-// Reads a map in its text form; see the definition below.
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
-bool KVT_read(std::istream& s, M& v);
 
 // One pair of a brace list, `{key, value}`. Each part is made directly from
 // what is written, so `{1, "a"}` gives a KVT_string value from the literal;
@@ -197,10 +190,8 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
-    // The reader, the restrictions, the domain and the operators that reach
-    // the chain through map_pairs build chains themselves.
-    template <class K2, class V2>
-    friend bool KVT_impl::read_map(std::istream& s, KVTMap<K2, V2>& v);
+    // The restrictions, the domain, and the operators and the reader that
+    // reach the chain through map_pairs build chains themselves.
     template <class K2, class V2>
     friend KVTMap<K2, V2> KVT_impl::restricted(
         const KVTMap<K2, V2>& m, const KVTSet<K2>& s, bool keep_members);
@@ -777,77 +768,5 @@ enum MapToken {
 };
 
 void input_MapToken(std::istream& s, MapToken& t);
-
-namespace KVT_impl {
-
-inline seq_token map_sequence_punct(std::istream& s)
-{
-    return sequence_punct(s, input_MapToken, mt_open_map, mt_close_map, mt_enumeration_separator);
-}
-
-} // namespace KVT_impl
-
-namespace KVT_impl {
-
-// Reads "[k1+>v1,k2+>v2]" (blanks allowed between the tokens, and between the
-// "+" and ">" of "+>"), each key through KVT_read of K and each value through
-// KVT_read of V. The pairs are linked at the back of the chain as they come,
-// so the map enumerates them as written and reads back from its own form as
-// the map that prints it. Refused, as KVT_read refuses (failbit, `v` as it
-// was, nothing kept), on a repeated key (no map prints one), a missing "+>",
-// a missing or doubled ",", an unterminated map, and a key or value that does
-// not read.
-template <class K, class V>
-bool read_map(std::istream& s, KVTMap<K, V>& v)
-{
-    // The pairs go first into `reversed` as they come, each key looked up
-    // (through the index once there are enough); then the chain is turned
-    // round, so that the map enumerates them as written.
-    KVTMap<K, V> reversed;
-    const auto item = [&reversed](std::istream& is) {
-        K k;
-        if (!KVT_read(is, k) || reversed.pairs_.find_node(k) != nullptr) {
-            return false;
-        }
-        MapToken t = mt_error;
-        input_MapToken(is, t);
-        V x;
-        if (t != mt_maps_to || !KVT_read(is, x)) {
-            return false;
-        }
-        reversed.put(k, std::move(x));
-        return true;
-    };
-    if (!KVT_impl::read_sequence(s, KVT_impl::map_sequence_punct, ']', item)) {
-        return false;
-    }
-    reversed.pairs_.reverse_chain();
-    v = std::move(reversed);
-    return true;
-}
-
-} // namespace KVT_impl
-
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int>>
-bool KVT_read(std::istream& s, M& v)
-{
-    return KVT_impl::read_map(s, static_cast<KVT_impl::map_of<M>&>(v));
-}
-
-// A map on streams: `std::cout << m` writes its text form, `std::cin >> m`
-// reads it with KVT_read. They take the whole map type, so that a module's
-// own operator, or its template over KVTMap<K, V>, wins.
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
-std::ostream& operator<<(std::ostream& o, const M& m)
-{
-    return o << KVT_impl::saved_form(static_cast<const KVT_impl::map_of<M>&>(m));
-}
-
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
-std::istream& operator>>(std::istream& i, M& m)
-{
-    KVT_read(i, m);
-    return i;
-}
 
 #endif
