@@ -71,7 +71,7 @@ template <class M>
 constexpr bool is_map = has_base_instance<KVTMap, M>::value;
 
 template <class K, class V>
-KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members);
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, members which);
 template <class K, class V>
 KVTSet<K> domain(const KVTMap<K, V>& m);
 struct map_pairs;
@@ -194,7 +194,7 @@ private:
     // reach the chain through map_pairs build chains themselves.
     template <class K2, class V2>
     friend KVTMap<K2, V2> KVT_impl::restricted(
-        const KVTMap<K2, V2>& m, const KVTSet<K2>& s, bool keep_members);
+        const KVTMap<K2, V2>& m, const KVTSet<K2>& s, KVT_impl::members which);
     template <class K2, class V2>
     friend KVTSet<K2> KVT_impl::domain(const KVTMap<K2, V2>& m);
     friend struct KVT_impl::map_pairs;
@@ -352,17 +352,17 @@ KVT_impl::map_of<M> override(const M& m, const KVT_impl::map_of<M>& n)
 
 namespace KVT_impl {
 
-// The pairs of `m` whose key's membership in `s` is `keep_members`, in
-// `m`'s order; only those are copied.
+// The pairs of `m` that stay, as `which` says of those whose keys are
+// members of `s`, in `m`'s order; only those are copied.
 template <class K, class V>
-KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members)
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, members which)
 {
     KVTMap<K, V> r;
-    if (keep_members && s.count == 0) {
+    if (which == members::stay && s.count == 0) {
         return r;
     }
-    r.pairs_.copy_where(m.pairs_,
-        [&s, keep_members](const KVTMapNode<K, V>& n) { return s.contains(n.hd.first) == keep_members; });
+    r.pairs_.copy_where(
+        m.pairs_, [&s, which](const KVTMapNode<K, V>& n) { return stays(which, s.contains(n.hd.first)); });
     return r;
 }
 
@@ -374,14 +374,14 @@ namespace KVT_ops {
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_to(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
-    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, true);
+    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::stay);
 }
 
 // The pairs of `m` whose keys are not in `s`, in `m`'s order.
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_by(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
-    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
+    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::go);
 }
 
 } // namespace KVT_ops
@@ -513,17 +513,17 @@ KVTMap<K, V> composed(const KVTMap<X, V>& m, const KVTMap<K, X>& n)
     return r;
 }
 
-// The pairs of `m` whose value's membership in `s` is `keep_members`, in
-// `m`'s order; only those are copied.
+// The pairs of `m` that stay, as `which` says of those whose values are
+// members of `s`, in `m`'s order; only those are copied.
 template <class K, class V>
-KVTMap<K, V> restricted_range(const KVTMap<K, V>& m, const KVTSet<V>& s, bool keep_members)
+KVTMap<K, V> restricted_range(const KVTMap<K, V>& m, const KVTSet<V>& s, members which)
 {
     KVTMap<K, V> r;
-    if (keep_members && s.count == 0) {
+    if (which == members::stay && s.count == 0) {
         return r;
     }
     map_pairs::of(r).copy_where(map_pairs::of(m),
-        [&s, keep_members](const KVTMapNode<K, V>& n) { return s.contains(n.hd.second) == keep_members; });
+        [&s, which](const KVTMapNode<K, V>& n) { return stays(which, s.contains(n.hd.second)); });
     return r;
 }
 
@@ -653,14 +653,14 @@ KVTMap<KVT_impl::map_key<N>, KVT_impl::map_value<M>> comp(const M& m, const N& n
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_rng_to(const M& m, const KVTSet<KVT_impl::map_value<M>>& s)
 {
-    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, true);
+    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::stay);
 }
 
 // The pairs of `m` whose values are not in `s`, in `m`'s order.
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_rng_by(const M& m, const KVTSet<KVT_impl::map_value<M>>& s)
 {
-    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
+    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::go);
 }
 
 } // namespace KVT_ops
