@@ -6,8 +6,9 @@
 // exists1, filter, image, subseq, update, choose, dunion, dinter, power, dom,
 // rng, override, restrict_to, restrict_by, restrict_rng_to, restrict_rng_by,
 // munion, inverse, comp) live in KVT_ops, so a module's global variable or
-// template of the same name does not collide with them. Lists, sets, maps and records derive from KVT_ops::home<Self>,
-// which makes KVT_ops one of their associated namespaces: an unqualified call
+// template of the same name does not collide with them. Lists, sets, maps,
+// records and texts derive from KVT_ops::home<Self>, which makes KVT_ops one
+// of their associated namespaces: an unqualified call
 // `card(s)` finds the runtime's through the argument's type, from any
 // namespace, and for any type derived from one of them.
 namespace KVT_ops {

@@ -1,4 +1,4 @@
-// The set core: finite sets as chains of nodes that one set owns alone, with linear membership.
+// The set core: finite sets as chains of nodes that one set owns alone, with a hash index for large sets.
 #ifndef CORE_SET_H
 #define CORE_SET_H
 
@@ -88,8 +88,9 @@ private:
 // a growing index hashes an element again. A failure to allocate the index
 // only drops it: the set goes on with the linear search.
 //
-// The chain grows only by `insert` and shrinks only by `remove_first`,
-// `remove_next` and `clear`. Code that changes the chain or an element in it
+// Beside assignment, the chain grows only by `insert` and `unite_with` and
+// shrinks only by `remove_first`, `remove_next`, `clear`, `intersect_with`,
+// `subtract` and the typed sets' and maps' own removals. Code that changes the chain or an element in it
 // by hand, through `first`, `count`, `next` or an element, announces it with
 // `chain_changed()` before the set is used again; every answer after that
 // describes the chain as it then is. An edit that is not announced leaves
@@ -124,7 +125,7 @@ public:
         x.hashes_ = hashes::unknown;
         x.index_ = nullptr;
     }
-    // Deep copy assignment, by `assign`, which leaves a set assigned to itself alone.
+    // Deep copy assignment, as `assign` makes it, which leaves a set assigned to itself alone.
     core_set& operator=(const core_set& x) // NOLINT(bugprone-unhandled-self-assignment)
     {
         assign_from(x);
