@@ -1,5 +1,4 @@
-// Forward iterators over the node chains of typed lists and sets, and the walks that quantify over them and
-// print them.
+// Forward iterators over list, set and map chains, and the walks that quantify over them and print them.
 #ifndef KVT_ITER_H
 #define KVT_ITER_H
 
@@ -10,12 +9,13 @@
 
 #include "core/core_KVT.h"
 
-// Walks a chain of typed nodes (KVTListNode<T> or KVTSetNode<T>) along `next`
-// and yields a reference to the element held in each node. It holds a plain
-// pointer to the node: iterating copies no element and changes no count. An
-// iterator stays valid while its node is held, by the list or set it came from
-// or by any list that shares the node; a set's iterators end with the set or
-// with the removal of their node.
+// Walks a chain of typed nodes (KVTListNode<T>, KVTSetNode<T> or
+// KVTMapNode<K, V>) along `next` and yields a reference to the element (a
+// map's pair) held in each node. It holds a plain pointer to the node:
+// iterating copies no element and changes no count. An iterator stays valid
+// while its node is held, by the list, set or map it came from or by any list
+// that shares the node; a set's or a map's iterators end with it or with the
+// removal of their node.
 template <class Node, class T>
 class KVT_chain_iterator {
 public:
@@ -83,7 +83,7 @@ struct has_base_instance<C, X, std::void_t<typename base_instance<C, X>::type>> 
 
 // Whether `pred` holds for every element of `r`, in its iteration order,
 // stopping at the first element for which it is false: the one walk behind
-// both forms of `alls`. The element is handed over as the node's own const T&;
+// every form of `alls`. The element is handed over as the node's own const T&;
 // a predicate that takes T by value gets its copy. An explicit loop: std::all_of
 // promises neither the order of the applications nor that `pred` is not copied.
 template <class Pred, class Range>

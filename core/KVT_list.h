@@ -86,8 +86,9 @@ void link_elements(core_ln** tail, It from, It to)
 } // namespace KVT_impl
 
 // A persistent list of T. A value is one counted reference to its first node:
-// copying, assigning, prepending and tails share nodes and copy no element;
-// only `+` copies, and only its left operand. Lists never change once built.
+// copying, assigning, prepending and tails share nodes and copy no element
+// (prepending copies only its new head); of the list's own operations only `+`
+// copies nodes, and only its left operand's. Lists never change once built.
 // Iteration runs from the head and yields references to the elements in their
 // nodes, valid while any list holds those nodes.
 //
@@ -235,7 +236,8 @@ T hd(const KVTList<T>& x)
     return x[1];
 }
 
-// The list after its first n elements, sharing their nodes; n <= 0 gives `x`.
+// The list after its first n elements, sharing the nodes that follow them;
+// n <= 0 gives `x`. Fatal when the list has fewer than n elements.
 template <class T>
 KVTList<T> tl_n(const KVTList<T>& x, int n)
 {

@@ -16,7 +16,6 @@
 #include "core/KVT_hash.h"
 #include "core/KVT_iter.h"
 #include "core/KVT_names.h"
-#include "core/KVT_read.h"
 #include "core/KVT_set.h"
 #include "core/core_KVT.h"
 #include "core/core_set.h"
@@ -72,18 +71,12 @@ template <class M>
 constexpr bool is_map = has_base_instance<KVTMap, M>::value;
 
 template <class K, class V>
-KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members);
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, members which);
 template <class K, class V>
 KVTSet<K> domain(const KVTMap<K, V>& m);
-template <class K, class V>
-bool read_map(std::istream& s, KVTMap<K, V>& v);
 struct map_pairs;
 
 } // namespace KVT_impl
-
-// Reads a map in its text form; see the definition below.
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
-bool KVT_read(std::istream& s, M& v);
 
 // One pair of a brace list, `{key, value}`. Each part is made directly from
 // what is written, so `{1, "a"}` gives a KVT_string value from the literal;
@@ -197,13 +190,11 @@ public:
     const_iterator end() const noexcept { return const_iterator(); }
 
 private:
-    // The reader, the restrictions, the domain and the operators that reach
-    // the chain through map_pairs build chains themselves.
-    template <class K2, class V2>
-    friend bool KVT_impl::read_map(std::istream& s, KVTMap<K2, V2>& v);
+    // The restrictions, the domain, and the operators and the reader that
+    // reach the chain through map_pairs build chains themselves.
     template <class K2, class V2>
     friend KVTMap<K2, V2> KVT_impl::restricted(
-        const KVTMap<K2, V2>& m, const KVTSet<K2>& s, bool keep_members);
+        const KVTMap<K2, V2>& m, const KVTSet<K2>& s, KVT_impl::members which);
     template <class K2, class V2>
     friend KVTSet<K2> KVT_impl::domain(const KVTMap<K2, V2>& m);
     friend struct KVT_impl::map_pairs;
@@ -361,17 +352,17 @@ KVT_impl::map_of<M> override(const M& m, const KVT_impl::map_of<M>& n)
 
 namespace KVT_impl {
 
-// The pairs of `m` whose key's membership in `s` is `keep_members`, in
-// `m`'s order; only those are copied.
+// The pairs of `m` that stay, as `which` says of those whose keys are
+// members of `s`, in `m`'s order; only those are copied.
 template <class K, class V>
-KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, bool keep_members)
+KVTMap<K, V> restricted(const KVTMap<K, V>& m, const KVTSet<K>& s, members which)
 {
     KVTMap<K, V> r;
-    if (keep_members && s.count == 0) {
+    if (which == members::stay && s.count == 0) {
         return r;
     }
-    r.pairs_.copy_where(m.pairs_,
-        [&s, keep_members](const KVTMapNode<K, V>& n) { return s.contains(n.hd.first) == keep_members; });
+    r.pairs_.copy_where(
+        m.pairs_, [&s, which](const KVTMapNode<K, V>& n) { return stays(which, s.contains(n.hd.first)); });
     return r;
 }
 
@@ -383,14 +374,14 @@ namespace KVT_ops {
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_to(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
-    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, true);
+    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::stay);
 }
 
 // The pairs of `m` whose keys are not in `s`, in `m`'s order.
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_by(const M& m, const KVTSet<KVT_impl::map_key<M>>& s)
 {
-    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
+    return KVT_impl::restricted(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::go);
 }
 
 } // namespace KVT_ops
@@ -522,17 +513,17 @@ KVTMap<K, V> composed(const KVTMap<X, V>& m, const KVTMap<K, X>& n)
     return r;
 }
 
-// The pairs of `m` whose value's membership in `s` is `keep_members`, in
-// `m`'s order; only those are copied.
+// The pairs of `m` that stay, as `which` says of those whose values are
+// members of `s`, in `m`'s order; only those are copied.
 template <class K, class V>
-KVTMap<K, V> restricted_range(const KVTMap<K, V>& m, const KVTSet<V>& s, bool keep_members)
+KVTMap<K, V> restricted_range(const KVTMap<K, V>& m, const KVTSet<V>& s, members which)
 {
     KVTMap<K, V> r;
-    if (keep_members && s.count == 0) {
+    if (which == members::stay && s.count == 0) {
         return r;
     }
     map_pairs::of(r).copy_where(map_pairs::of(m),
-        [&s, keep_members](const KVTMapNode<K, V>& n) { return s.contains(n.hd.second) == keep_members; });
+        [&s, which](const KVTMapNode<K, V>& n) { return stays(which, s.contains(n.hd.second)); });
     return r;
 }
 
@@ -662,14 +653,14 @@ KVTMap<KVT_impl::map_key<N>, KVT_impl::map_value<M>> comp(const M& m, const N& n
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_rng_to(const M& m, const KVTSet<KVT_impl::map_value<M>>& s)
 {
-    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, true);
+    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::stay);
 }
 
 // The pairs of `m` whose values are not in `s`, in `m`'s order.
 template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
 KVT_impl::map_of<M> restrict_rng_by(const M& m, const KVTSet<KVT_impl::map_value<M>>& s)
 {
-    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, false);
+    return KVT_impl::restricted_range(static_cast<const KVT_impl::map_of<M>&>(m), s, KVT_impl::members::go);
 }
 
 } // namespace KVT_ops
@@ -777,77 +768,5 @@ enum MapToken {
 };
 
 void input_MapToken(std::istream& s, MapToken& t);
-
-namespace KVT_impl {
-
-inline seq_token map_sequence_punct(std::istream& s)
-{
-    return sequence_punct(s, input_MapToken, mt_open_map, mt_close_map, mt_enumeration_separator);
-}
-
-} // namespace KVT_impl
-
-namespace KVT_impl {
-
-// Reads "[k1+>v1,k2+>v2]" (blanks allowed between the tokens, and between the
-// "+" and ">" of "+>"), each key through KVT_read of K and each value through
-// KVT_read of V. The pairs are linked at the back of the chain as they come,
-// so the map enumerates them as written and reads back from its own form as
-// the map that prints it. Refused, as KVT_read refuses (failbit, `v` as it
-// was, nothing kept), on a repeated key (no map prints one), a missing "+>",
-// a missing or doubled ",", an unterminated map, and a key or value that does
-// not read.
-template <class K, class V>
-bool read_map(std::istream& s, KVTMap<K, V>& v)
-{
-    // The pairs go first into `reversed` as they come, each key looked up
-    // (through the index once there are enough); then the chain is turned
-    // round, so that the map enumerates them as written.
-    KVTMap<K, V> reversed;
-    const auto item = [&reversed](std::istream& is) {
-        K k;
-        if (!KVT_read(is, k) || reversed.pairs_.find_node(k) != nullptr) {
-            return false;
-        }
-        MapToken t = mt_error;
-        input_MapToken(is, t);
-        V x;
-        if (t != mt_maps_to || !KVT_read(is, x)) {
-            return false;
-        }
-        reversed.put(k, std::move(x));
-        return true;
-    };
-    if (!KVT_impl::read_sequence(s, KVT_impl::map_sequence_punct, ']', item)) {
-        return false;
-    }
-    reversed.pairs_.reverse_chain();
-    v = std::move(reversed);
-    return true;
-}
-
-} // namespace KVT_impl
-
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int>>
-bool KVT_read(std::istream& s, M& v)
-{
-    return KVT_impl::read_map(s, static_cast<KVT_impl::map_of<M>&>(v));
-}
-
-// A map on streams: `std::cout << m` writes its text form, `std::cin >> m`
-// reads it with KVT_read. They take the whole map type, so that a module's
-// own operator, or its template over KVTMap<K, V>, wins.
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
-std::ostream& operator<<(std::ostream& o, const M& m)
-{
-    return o << KVT_impl::saved_form(static_cast<const KVT_impl::map_of<M>&>(m));
-}
-
-template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
-std::istream& operator>>(std::istream& i, M& m)
-{
-    KVT_read(i, m);
-    return i;
-}
 
 #endif

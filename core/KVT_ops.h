@@ -15,10 +15,10 @@
 #include "core/core_list.h"
 #include "core/core_set.h"
 
-// Every function and operator here takes the whole container type, a list or
-// a set or a type derived from one, so a module's own function or operator
-// with the same parameters, or its own template over KVTList<T> or KVTSet<T>,
-// is chosen before it. The element to look for, and the parameter of a
+// Every function and operator here on lists and sets takes the whole
+// container type, a list or a set or a type derived from one, so a module's
+// own function or operator with the same parameters, or its own template over
+// KVTList<T> or KVTSet<T>, is chosen before it. The element to look for, and the parameter of a
 // predicate function, are taken as the container's own T (not deduced from
 // the argument), so isin(3, longs) and isin('a', chars) convert as a call of
 // a plain function would, and an overloaded function's name selects the

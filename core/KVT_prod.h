@@ -206,7 +206,8 @@ struct made_by_name<Self, std::tuple<F...>, A...>
 // only where a field's move assignment does. Each field type needs
 // default construction, copying, assignment, `==` and a text form. Equality
 // compares the fields in order and the first unequal field decides. The
-// record has no members beyond its fields, its constructors and `==`, and
+// record has no members beyond its fields, its constructors, its assignments
+// and `==`, and
 // no base but the empty KVT_ops::home, which adds no storage. `EXPLICIT` is
 // `explicit` for the one-field record, so that a bare field value does not
 // silently convert to a record.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/KVT_list.h"
+#include "core/KVT_map.h"
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
@@ -22,11 +23,12 @@
 // that `<<` writes, the saved form, which is KVT_to_string's but for texts
 // holding `"` or \ and reals that six digits do not hold (see below). It
 // skips blanks before the value (those of the stream's locale, while skipws
-// is set, as `>>` does) and between the tokens of a list, set or record,
-// never inside a number, character or text. The stream's sentry is taken
-// once per call, for the whole value: the parts of a list, set or record,
-// and what a module's reader called for one of them reads through KVT_read
-// or the token readers from the same stream, skip their blanks without one.
+// is set, as `>>` does) and between the tokens of a list, set, map or
+// record, never inside a number, character or text. The stream's sentry is
+// taken once per call, for the whole value: the parts of a list, set, map or
+// record, and what a module's reader called for one of them reads through
+// KVT_read or the token readers from the same stream, skip their blanks
+// without one.
 //
 // On success it stores the value in `v`, leaves the stream just after the
 // value's last character (at the end of input: eofbit, never failbit) and
@@ -37,8 +39,9 @@
 // that decided the refusal unread; a form nested too deep is refused at its
 // first character (see KVT_read_depth_limit below). A stream
 // buffer that throws leaves badbit, and the exception goes on when the
-// stream's exception mask holds badbit. The element and field types of the
-// lists, sets and records read need default construction and assignment.
+// stream's exception mask holds badbit. The element, key, value and field
+// types of the lists, sets, maps and records read need default construction
+// and assignment.
 //
 // Which form to read: the one `<<` writes, the saved form. It reads back to a
 // value `==` to the one written (a NaN to a NaN, a zero with its sign), which
@@ -88,6 +91,9 @@
 // - KVTSet<T>: "{" items separated by "," "}", linked in written order, so the
 //   set enumerates them as written; refused also on a repeated element (no set
 //   prints one);
+// - KVTMap<K, V>: "[" pairs "k+>v" separated by "," "]", the key read as a K
+//   and the value as a V, kept in written order; refused also on a repeated
+//   key and a missing "+>";
 // - a record of one to eight fields (KVTProduct1 to KVTProduct8, or a type
 //   derived from one): the name (nothing for the empty name of tuples), "(",
 //   the fields separated by ",", ")"; refused on another name and on a wrong
@@ -159,6 +165,8 @@ template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 bool KVT_read(std::istream& s, L& v);
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
 bool KVT_read(std::istream& s, S& v);
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+bool KVT_read(std::istream& s, M& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 bool KVT_read(std::istream& s, R& v);
 
@@ -290,10 +298,10 @@ private:
 // above: KVT_to_string(l) but for texts holding `"` or \ and reals that six
 // digits do not hold), and `std::cin >> l` reads it with KVT_read (failbit on
 // malformed input). These are
-// templates over the whole type (a list, a set or a record, or a type derived
-// from one), so a module's own operator for one of its types, or its own
-// template over KVTList<T>, KVTSet<T> or a record template, is chosen before
-// them.
+// templates over the whole type (a list, a set, a map or a record, or a type
+// derived from one), so a module's own operator for one of its types, or its
+// own template over KVTList<T>, KVTSet<T>, KVTMap<K, V> or a record template,
+// is chosen before them.
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
 std::ostream& operator<<(std::ostream& o, const L& v);
 template <class L, std::enable_if_t<KVT_impl::is_list<L>, int> = 0>
@@ -302,6 +310,10 @@ template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
 std::ostream& operator<<(std::ostream& o, const S& v);
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int> = 0>
 std::istream& operator>>(std::istream& i, S& v);
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+std::ostream& operator<<(std::ostream& o, const M& v);
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int> = 0>
+std::istream& operator>>(std::istream& i, M& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
 std::ostream& operator<<(std::ostream& o, const R& v);
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int> = 0>
@@ -388,6 +400,11 @@ inline seq_token list_punct(std::istream& s)
 inline seq_token set_punct(std::istream& s)
 {
     return sequence_punct(s, input_SetToken, st_open_set, st_close_set, st_enumeration_separator);
+}
+
+inline seq_token map_punct(std::istream& s)
+{
+    return sequence_punct(s, input_MapToken, mt_open_map, mt_close_map, mt_enumeration_separator);
 }
 
 // A run for read_sequence: the numbers read_numbers reads in place, each
@@ -492,6 +509,46 @@ bool KVT_read(std::istream& s, S& v)
     return true;
 }
 
+// Reads "[k1+>v1,k2+>v2]" (blanks allowed between the tokens, and between the
+// "+" and ">" of "+>"), each key through KVT_read of K and each value through
+// KVT_read of V. The pairs are linked at the back of the chain as they come,
+// so the map enumerates them as written and reads back from its own form as
+// the map that prints it. Refused, as KVT_read refuses (failbit, `v` as it
+// was, nothing kept), on a repeated key (no map prints one), a missing "+>",
+// a missing or doubled ",", an unterminated map, and a key or value that does
+// not read.
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int>>
+bool KVT_read(std::istream& s, M& v)
+{
+    using K = KVT_impl::map_key<M>;
+    using V = KVT_impl::map_value<M>;
+    // The pairs go first into `reversed` as they come, each key looked up
+    // (through the index once there are enough); then the chain is turned
+    // round, so that the map enumerates them as written.
+    KVTMap<K, V> reversed;
+    auto& pairs = KVT_impl::map_pairs::of(reversed);
+    const auto item = [&reversed, &pairs](std::istream& is) {
+        K k;
+        if (!KVT_read(is, k) || pairs.find_node(k) != nullptr) {
+            return false;
+        }
+        MapToken t = mt_error;
+        input_MapToken(is, t);
+        V x;
+        if (t != mt_maps_to || !KVT_read(is, x)) {
+            return false;
+        }
+        reversed.put(k, std::move(x));
+        return true;
+    };
+    if (!KVT_impl::read_sequence(s, KVT_impl::map_punct, ']', item)) {
+        return false;
+    }
+    pairs.reverse_chain();
+    static_cast<KVTMap<K, V>&>(v) = std::move(reversed);
+    return true;
+}
+
 template <class R, std::enable_if_t<KVT_impl::is_record<R>, int>>
 bool KVT_read(std::istream& s, R& v)
 {
@@ -554,6 +611,17 @@ std::ostream& operator<<(std::ostream& o, const S& v)
 }
 template <class S, std::enable_if_t<KVT_impl::is_set<S>, int>>
 std::istream& operator>>(std::istream& i, S& v)
+{
+    KVT_read(i, v);
+    return i;
+}
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int>>
+std::ostream& operator<<(std::ostream& o, const M& v)
+{
+    return o << KVT_impl::saved_form(static_cast<const KVT_impl::map_of<M>&>(v));
+}
+template <class M, std::enable_if_t<KVT_impl::is_map<M>, int>>
+std::istream& operator>>(std::istream& i, M& v)
 {
     KVT_read(i, v);
     return i;

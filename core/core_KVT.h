@@ -132,8 +132,8 @@ void append_form(save_tag, std::string& out, T v)
 
 } // namespace KVT_impl
 
-// The other scalar members of the text-form family; lists, sets, records,
-// texts and characters add theirs. Every integer type is written in decimal,
+// The other scalar members of the text-form family; lists, sets, maps,
+// records, texts and characters add theirs. Every integer type is written in decimal,
 // exactly (5000000000LL gives 5000000000; signed and unsigned char are numbers),
 // an unscoped enumeration as its value, float, double and long double as
 // KVT_double_to_string writes a real, a truth value as "true"/"false", and a
@@ -207,11 +207,11 @@ using appends_in_place = std::conjunction<has_runtime_form<T>,
 } // namespace KVT_impl
 
 // Appends the text form of `v` to `out`: exactly the text KVT_to_string(v)
-// returns. Lists, sets, records (also as the base of a module's class), texts,
-// characters and scalars append in place, so a nested value's text is built in
-// one string, in time linear in its length. A class type for which a module
-// defines its own non-template KVT_to_string, and every other type, appends
-// that KVT_to_string. A module's own recursive type (a tree whose children are
+// returns. Lists, sets, maps, records (also as the base of a module's class),
+// texts, characters and scalars append in place, so a nested value's text is
+// built in one string, in time linear in its length. A class type for which a
+// module defines its own non-template KVT_to_string, and every other type,
+// appends that KVT_to_string. A module's own recursive type (a tree whose children are
 // a list of trees) gets a linear text form by defining its own
 // `void KVT_append_text(std::string&, const Tree&)` that appends its parts
 // through KVT_append_text, and a KVT_to_string that calls it.

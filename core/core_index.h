@@ -1,5 +1,4 @@
-// The hash index of a set: a table of the links that reach the nodes of one set's chain, by their elements'
-// hashes.
+// The hash index of a set: a table of the links to the nodes of one set's chain, by their elements' hashes.
 #ifndef CORE_INDEX_H
 #define CORE_INDEX_H
 

@@ -79,11 +79,11 @@ KVT_NOINLINE core_sn* core_set::copy_long_chain() const
         [](core_sn* c, const core_sn* p) { c->index_hash_ = p->index_hash_; });
 }
 
-bool core_set::has(core_sn* p, std::uint32_t& t, bool& hashed, bool hash_kept) const
+bool core_set::has(core_sn* p, std::uint32_t& t, bool& hashed, probe_hash from) const
 {
     hashed = false;
     if (indexed()) {
-        if (hash_kept) {
+        if (from == probe_hash::kept) {
             t = p->index_hash_;
             hashed = true;
         } else {
@@ -103,7 +103,7 @@ void core_set::insert(core_sn* e)
     bool hashed = false;
     bool present;
     try {
-        present = has(e, t, hashed, false);
+        present = has(e, t, hashed, probe_hash::ask);
     } catch (...) {
         e->del();
         throw;
@@ -117,11 +117,11 @@ void core_set::insert(core_sn* e)
     }
 }
 
-void core_set::insert_copy(core_sn* p, bool hash_kept)
+void core_set::insert_copy(core_sn* p, probe_hash from)
 {
     std::uint32_t t = 0;
     bool hashed = false;
-    if (has(p, t, hashed, hash_kept)) {
+    if (has(p, t, hashed, from)) {
         return;
     }
     core_sn* c = p->cp();
@@ -421,7 +421,7 @@ bool core_set::operator[](core_sn* p) const
     assert(p != nullptr && "membership needs a probe node");
     std::uint32_t t = 0;
     bool hashed = false;
-    return has(p, t, hashed, false);
+    return has(p, t, hashed, probe_hash::ask);
 }
 
 bool core_set::linear_has(core_sn* p) const
@@ -529,17 +529,17 @@ bool core_set::operator<(core_set* y) const
 }
 
 // The steps of the pointer forms: a copy of this set, trimmed in place.
-core_set core_set::trimmed(const core_set& y, bool members_go) const
+core_set core_set::trimmed(const core_set& y, KVT_impl::members which) const
 {
     core_set s;
-    if (count == 0 || (!members_go && y.count == 0)) {
+    if (count == 0 || (which == KVT_impl::members::stay && y.count == 0)) {
         return s;
     }
     s.first = copy();
     s.count = count;
     s.hashes_ = hashes_;
     if (y.count != 0) {
-        s.remove_where([&y, members_go](core_sn* p) { return y[p] == members_go; });
+        s.remove_where([&y, which](core_sn* p) { return !KVT_impl::stays(which, y[p]); });
     }
     return s;
 }
@@ -547,7 +547,7 @@ core_set core_set::trimmed(const core_set& y, bool members_go) const
 core_set* core_set::operator*(core_set* y) const
 {
     assert(y != nullptr && "set algebra with a null set");
-    return new core_set(trimmed(*y, false));
+    return new core_set(trimmed(*y, KVT_impl::members::stay));
 }
 
 core_set* core_set::operator+(core_set* y) const
@@ -559,39 +559,39 @@ core_set* core_set::operator+(core_set* y) const
 core_set* core_set::operator%(core_set* y) const
 {
     assert(y != nullptr && "set algebra with a null set");
-    return new core_set(trimmed(*y, true));
+    return new core_set(trimmed(*y, KVT_impl::members::go));
 }
 
 core_set core_set::set_union(const core_set& y) const
 {
     core_set s(*this);
-    const bool kept = y.hashes_ == hashes::kept;
+    const probe_hash from = y.hashes_ == hashes::kept ? probe_hash::kept : probe_hash::ask;
     for (core_sn* p = y.first; p != nullptr; p = p->next) {
-        s.insert_copy(p, kept);
+        s.insert_copy(p, from);
     }
     return s;
 }
 
 // The by-value forms copy only the nodes they keep, each behind the last, so
 // the survivors keep this set's order as the trimmed copy does.
-core_set core_set::filtered(const core_set& y, bool members_stay) const
+core_set core_set::filtered(const core_set& y, KVT_impl::members which) const
 {
     core_set s;
-    if (count == 0 || (members_stay && y.count == 0)) {
+    if (count == 0 || (which == KVT_impl::members::stay && y.count == 0)) {
         return s;
     }
     KVT_impl::chain_appender out(s);
     for (core_sn* p = first; p != nullptr; p = p->next) {
-        if (y[p] == members_stay) {
+        if (KVT_impl::stays(which, y[p])) {
             out.append_copy(p->cp(), p, *this);
         }
     }
     return s;
 }
 
-core_set core_set::intersection(const core_set& y) const { return filtered(y, true); }
+core_set core_set::intersection(const core_set& y) const { return filtered(y, KVT_impl::members::stay); }
 
-core_set core_set::difference(const core_set& y) const { return filtered(y, false); }
+core_set core_set::difference(const core_set& y) const { return filtered(y, KVT_impl::members::go); }
 
 // New nodes are linked first, so the ones this call linked are the first
 // `count - before`, and a failed copy releases them from the front.
@@ -601,10 +601,10 @@ void core_set::unite_with(const core_set& y)
         return;
     }
     const int before = count;
-    const bool kept = y.hashes_ == hashes::kept;
+    const probe_hash from = y.hashes_ == hashes::kept ? probe_hash::kept : probe_hash::ask;
     try {
         for (core_sn* p = y.first; p != nullptr; p = p->next) {
-            insert_copy(p, kept);
+            insert_copy(p, from);
         }
     } catch (...) {
         while (count > before) {
@@ -623,7 +623,7 @@ void core_set::intersect_with(const core_set& y)
         clear();
         return;
     }
-    remove_members(y, false);
+    trim(y, KVT_impl::members::stay);
 }
 
 void core_set::subtract(const core_set& y)
@@ -635,18 +635,18 @@ void core_set::subtract(const core_set& y)
         clear();
         return;
     }
-    remove_members(y, true);
+    trim(y, KVT_impl::members::go);
 }
 
 // `y` is probed with the hashes this set's nodes keep, where they keep them,
 // and each node's element is the left operand of `==`, as in `y[node]`.
-void core_set::remove_members(const core_set& y, bool members_go)
+void core_set::trim(const core_set& y, KVT_impl::members which)
 {
-    assert(this != &y && "removing a set's members from itself");
-    const bool kept = hashes_ == hashes::kept;
-    remove_where([&y, kept, members_go](core_sn* p) {
+    assert(this != &y && "trimming a set by itself");
+    const probe_hash from = hashes_ == hashes::kept ? probe_hash::kept : probe_hash::ask;
+    remove_where([&y, from, which](core_sn* p) {
         std::uint32_t t = 0;
         bool hashed = false;
-        return y.has(p, t, hashed, kept) == members_go;
+        return !KVT_impl::stays(which, y.has(p, t, hashed, from));
     });
 }

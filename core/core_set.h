@@ -1,4 +1,4 @@
-// The set core: finite sets as chains of nodes that one set owns alone, with linear membership.
+// The set core: finite sets as chains of nodes that one set owns alone, with a hash index for large sets.
 #ifndef CORE_SET_H
 #define CORE_SET_H
 
@@ -15,6 +15,16 @@ namespace KVT_impl {
 class chain_appender;
 template <class Node, class Key, class KeyOf>
 class keyed_set;
+
+// What the steps of the intersection, the difference and the map
+// restrictions do with the elements that are members of the other operand:
+// keep them (and drop the others) or drop them (and keep the others).
+enum class members : unsigned char { stay, go };
+
+// Whether an element whose membership in the other operand is `member`
+// stays, as `which` says.
+constexpr bool stays(members which, bool member) noexcept { return member == (which == members::stay); }
+
 } // namespace KVT_impl
 
 // A set node. The core reaches the element only through `eq`, `cp` and `del`,
@@ -78,8 +88,9 @@ private:
 // a growing index hashes an element again. A failure to allocate the index
 // only drops it: the set goes on with the linear search.
 //
-// The chain grows only by `insert` and shrinks only by `remove_first`,
-// `remove_next` and `clear`. Code that changes the chain or an element in it
+// Beside assignment, the chain grows only by `insert` and `unite_with` and
+// shrinks only by `remove_first`, `remove_next`, `clear`, `intersect_with`,
+// `subtract` and the typed sets' and maps' own removals. Code that changes the chain or an element in it
 // by hand, through `first`, `count`, `next` or an element, announces it with
 // `chain_changed()` before the set is used again; every answer after that
 // describes the chain as it then is. An edit that is not announced leaves
@@ -114,7 +125,7 @@ public:
         x.hashes_ = hashes::unknown;
         x.index_ = nullptr;
     }
-    // Deep copy assignment, by `assign`, which leaves a set assigned to itself alone.
+    // Deep copy assignment, as `assign` makes it, which leaves a set assigned to itself alone.
     core_set& operator=(const core_set& x) // NOLINT(bugprone-unhandled-self-assignment)
     {
         assign_from(x);
@@ -264,23 +275,26 @@ private:
     // a `y` that has or may make an index.
     bool subset_walk(const core_set& y) const;
     bool subset_indexed(const core_set& y) const;
+    // Where a probe node's index hash comes from: the node keeps it (it is a
+    // node of a set whose every node keeps one), or its element is asked.
+    enum class probe_hash : unsigned char { ask, kept };
     // Whether a node equal to `p` is in the set; `t` gets `p`'s index hash
     // and `hashed` whether the index was asked.
-    // `hash_kept`: `p` keeps its index hash.
-    bool has(core_sn* p, std::uint32_t& t, bool& hashed, bool hash_kept) const;
+    bool has(core_sn* p, std::uint32_t& t, bool& hashed, probe_hash from) const;
     // Inserts a copy of `p` unless its element is present; copies nothing then.
-    void insert_copy(core_sn* p, bool hash_kept);
+    void insert_copy(core_sn* p, probe_hash from);
     // Asks each node for its index hash unless every node keeps one; false
     // when a node has none.
     bool hash_nodes() const noexcept;
-    // A copy of this set without the nodes whose membership in `y` is
-    // `members_go`: the intersection's and the difference's steps.
-    core_set trimmed(const core_set& y, bool members_go) const;
-    // A copy of the nodes whose membership in `y` is `members_stay`, in order.
-    core_set filtered(const core_set& y, bool members_stay) const;
-    // Removes in one walk the nodes whose membership in `y`, another set, is
-    // `members_go`.
-    void remove_members(const core_set& y, bool members_go);
+    // A copy of this set in which the members of `y` stay or go, as `which`
+    // says: the steps of the intersection's and the difference's pointer forms.
+    core_set trimmed(const core_set& y, KVT_impl::members which) const;
+    // A copy of the nodes that stay, as `which` says of the members of `y`,
+    // in order.
+    core_set filtered(const core_set& y, KVT_impl::members which) const;
+    // Removes in one walk the nodes that go, as `which` says of the members
+    // of `y`, another set.
+    void trim(const core_set& y, KVT_impl::members which);
 };
 
 namespace KVT_impl {
