@@ -121,6 +121,7 @@ TEST_F(ListIterationTest, StandardAlgorithms)
     // Copying out copies each element once, and only once.
     const KVTList<Counted> c = list_of<Counted>({1, 2, 3});
     Counted::reset();
+    // cppcheck-suppress unreadVariable ; made for the copies it counts
     const std::vector<Counted> out(c.begin(), c.end());
     EXPECT_EQ(Counted::copies, 3);
 }

@@ -158,7 +158,7 @@ struct SetKind {
     static void hold(KVTSet<Self>& outer, Self&& inner)
     {
         outer.insert(Self());
-        static_cast<KVTSetNode<Self>*>(outer.first)->hd = std::move(inner);
+        static_cast<KVTSetNode<Self>*>(outer.first)->hd = std::forward<Self>(inner);
         outer.chain_changed();
     }
     // The text form of `levels` containers, each but the last holding the next.
@@ -236,7 +236,7 @@ struct MapKind {
     template <class Self>
     static void hold(KVTMap<int, Self>& outer, Self&& inner)
     {
-        outer.put(0, std::move(inner));
+        outer.put(0, std::forward<Self>(inner));
     }
     static std::string nested(int levels)
     {
@@ -369,7 +369,7 @@ int fail_each_in_turn(Op op, Unchanged unchanged)
 {
     for (long n = 1; n <= 1000; ++n) {
         const long balance = heap::balance();
-        const int counted = Counted::live;
+        const int counted_live = Counted::live;
         const int copy_only = CopyOnly::live;
         bool failed = false;
         try {
@@ -382,7 +382,7 @@ int fail_each_in_turn(Op op, Unchanged unchanged)
             return static_cast<int>(n - 1);
         }
         EXPECT_EQ(heap::balance(), balance) << "storage leaked at fault " << n;
-        EXPECT_EQ(Counted::live, counted) << "elements leaked at fault " << n;
+        EXPECT_EQ(Counted::live, counted_live) << "elements leaked at fault " << n;
         EXPECT_EQ(CopyOnly::live, copy_only) << "elements leaked at fault " << n;
         unchanged();
     }
@@ -505,7 +505,7 @@ struct Nested {
     Nested(const Nested& o) : inner(o.inner) { ++live; }
     Nested(Nested&& o) noexcept : inner(std::move(o.inner)) { ++live; }
     Nested& operator=(const Nested&) = default;
-    Nested& operator=(Nested&&) = default;
+    Nested& operator=(Nested&&) noexcept = default;
     ~Nested() { --live; }
     bool operator==(const Nested& o) const { return inner == o.inner; }
 };
