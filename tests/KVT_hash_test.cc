@@ -21,6 +21,7 @@
 #include "core/KVT_prod.h"
 #include "core/KVT_set.h"
 #include "core/KVT_text.h"
+#include "counted.h"
 
 namespace {
 
@@ -230,15 +231,7 @@ using IntRecords = ::testing::Types<KVTProduct1<int, KVT_mk_IntRecord_fun>,
     KVTProduct6<int, int, int, int, int, int, KVT_mk_IntRecord_fun>,
     KVTProduct7<int, int, int, int, int, int, int, KVT_mk_IntRecord_fun>,
     KVTProduct8<int, int, int, int, int, int, int, int, KVT_mk_IntRecord_fun>>;
-// The typed tests are named after the records' arity.
-struct ArityName {
-    template <class R>
-    static std::string GetName(int)
-    {
-        return std::to_string(KVT_impl::record_shape<R>::arity) + "_fields";
-    }
-};
-TYPED_TEST_SUITE(RecordHash, IntRecords, ArityName);
+TYPED_TEST_SUITE(RecordHash, IntRecords, TypeIndexName);
 
 TYPED_TEST(RecordHash, FieldsCountInOrder)
 {

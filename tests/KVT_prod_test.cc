@@ -456,15 +456,7 @@ typedef ::testing::Types<KVTProduct1<CopyOnly, wide_name>, KVTProduct2<CopyOnly,
     KVTProduct7<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>,
     KVTProduct8<CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, CopyOnly, wide_name>>
     EveryArity;
-// The typed tests are named after the records' number of fields.
-struct FieldCount {
-    template <class R>
-    static std::string GetName(int)
-    {
-        return std::to_string(KVT_impl::record_shape<R>::arity) + "_fields";
-    }
-};
-TYPED_TEST_SUITE(RecordAssignment, EveryArity, FieldCount);
+TYPED_TEST_SUITE(RecordAssignment, EveryArity, TypeIndexName);
 
 TYPED_TEST(RecordAssignment, AssignsEachFieldOnceInOrderAndCopiesNothing)
 {

@@ -312,20 +312,11 @@ const AlgebraCase algebra_cases[] = {
     {from_to(0, 24), from_to(100, 130)},
 };
 
-// Names the element types of a typed test by whether they have a hash.
-struct HashedOrNot {
-    template <class T>
-    static std::string GetName(int)
-    {
-        return KVT_impl::hashable<T>::value ? "hashed" : "unhashed";
-    }
-};
-
 template <class T>
 class SetInPlaceAlgebraTest : public SetTest {
 };
 using CountedElements = ::testing::Types<Counted, HashedCounted>;
-TYPED_TEST_SUITE(SetInPlaceAlgebraTest, CountedElements, HashedOrNot);
+TYPED_TEST_SUITE(SetInPlaceAlgebraTest, CountedElements, TypeIndexName);
 
 // `s op= t` leaves the set and order of `s = s op t`. `+=` copies the
 // elements of t that s lacks and nothing of s, which the by-value form
@@ -460,7 +451,7 @@ protected:
     }
 };
 using CopyOnlyElements = ::testing::Types<CopyOnly, HashedCopyOnly>;
-TYPED_TEST_SUITE(SetFailingUnionTest, CopyOnlyElements, HashedOrNot);
+TYPED_TEST_SUITE(SetFailingUnionTest, CopyOnlyElements, TypeIndexName);
 
 // A copy that fails in `+=` leaves the left set as it was, its index too, and
 // nothing alive that it made.

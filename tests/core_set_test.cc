@@ -43,15 +43,8 @@ template <class T>
 class SetCoreTypedTest : public SetCoreTest {
 };
 
-struct ElementName {
-    template <class T>
-    static std::string GetName(int)
-    {
-        return std::is_same<T, int>::value ? "int" : "Counted";
-    }
-};
 using ElementTypes = ::testing::Types<int, Counted>;
-TYPED_TEST_SUITE(SetCoreTypedTest, ElementTypes, ElementName);
+TYPED_TEST_SUITE(SetCoreTypedTest, ElementTypes, TypeIndexName);
 
 TEST_F(SetCoreTest, InsertPutsEachNewElementFirst)
 {

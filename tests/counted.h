@@ -56,6 +56,11 @@ protected:
     void TearDown() override { EXPECT_EQ(Counted::live, 0); }
 };
 
+// The name generator of every typed suite: each instance is named by its
+// index, which is how ctest's test discovery recognises a typed test and puts
+// its type parameter into the test's name (`SetTest.Name<Counted>`).
+using TypeIndexName = ::testing::internal::DefaultNameGenerator;
+
 // The same element with a hash, so that its large sets keep a hash index; its
 // `==` calls count with those of Counted.
 struct HashedCounted : Counted {

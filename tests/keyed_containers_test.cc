@@ -91,7 +91,6 @@ std::string joined(const char* open, const std::vector<std::string>& entries, co
 // How the tests make, change and read a set or a map. Entry k is the element
 // k of a set and the pair k+>v of a map, v being 10 k unless given.
 struct SetKind {
-    static constexpr const char* name = "Set";
     template <class E>
     using Of = KVTSet<E>;
     // A container that a value of type Self holds values of its own type in.
@@ -166,7 +165,6 @@ struct SetKind {
 };
 
 struct MapKind {
-    static constexpr const char* name = "Map";
     template <class E>
     using Of = KVTMap<E, E>;
     template <class Self>
@@ -248,17 +246,14 @@ struct MapKind {
     }
 };
 
-using Kinds = ::testing::Types<SetKind, MapKind>;
-
-// Each typed test is named for its kind of container, so that a test name
-// reads "Suite/Set.Test" or "Suite/Map.Test".
-struct KindName {
-    template <class Kind>
-    static std::string GetName(int)
-    {
-        return Kind::name;
-    }
-};
+// Each suite is instantiated once for sets and once for maps, the kind of
+// container first in the instance's name ("SetKeyedIndex", "MapKeyedIndex"),
+// so that ctest, which names a test by what comes before the first '/',
+// lists it as "SetKeyedIndex.Test<SetKind>" and `ctest -R "^Map"` selects it with
+// the map's other tests.
+#define INSTANTIATE_KEYED_SUITE(Suite)                                                                       \
+    INSTANTIATE_TYPED_TEST_SUITE_P(Set##Suite, Suite, SetKind, TypeIndexName);                               \
+    INSTANTIATE_TYPED_TEST_SUITE_P(Map##Suite, Suite, MapKind, TypeIndexName)
 
 // The container of the given kind of counted entries, added in the given order.
 template <class Kind>
@@ -287,12 +282,12 @@ std::string counted_form(const Ints& keys)
 template <class Kind>
 class KeyedCounts : public CountedTest {
 };
-TYPED_TEST_SUITE(KeyedCounts, Kinds, KindName);
+TYPED_TEST_SUITE_P(KeyedCounts);
 
 // Entries enumerate newest first at every size, on both sides of the size
 // from which a container keeps an index; adding a present key keeps its
 // place and the count, and erasing keeps the order of the rest.
-TYPED_TEST(KeyedCounts, EntriesEnumerateNewestFirstAndEachKeyCountsOnce)
+TYPED_TEST_P(KeyedCounts, EntriesEnumerateNewestFirstAndEachKeyCountsOnce)
 {
     using Kind = TypeParam;
     for (int n : {0, 1, 5, 15, 16, 17, 40}) {
@@ -327,6 +322,9 @@ TYPED_TEST(KeyedCounts, EntriesEnumerateNewestFirstAndEachKeyCountsOnce)
         EXPECT_EQ(Counted::live, Kind::elements_per_entry * static_cast<int>(order.size()));
     }
 }
+
+REGISTER_TYPED_TEST_SUITE_P(KeyedCounts, EntriesEnumerateNewestFirstAndEachKeyCountsOnce);
+INSTANTIATE_KEYED_SUITE(KeyedCounts);
 
 // Failures.
 
@@ -410,11 +408,11 @@ protected:
 private:
     long balance_ = 0;
 };
-TYPED_TEST_SUITE(KeyedFailure, Kinds, KindName);
+TYPED_TEST_SUITE_P(KeyedFailure);
 
 // A present key is looked up before any node is made; a new one costs one
 // node; erasing and comparing allocate nothing.
-TYPED_TEST(KeyedFailure, AddingEntriesFailsWithoutTrace)
+TYPED_TEST_P(KeyedFailure, AddingEntriesFailsWithoutTrace)
 {
     using Kind = TypeParam;
     auto c = counted<Kind>({1, 2, 3});
@@ -432,7 +430,7 @@ TYPED_TEST(KeyedFailure, AddingEntriesFailsWithoutTrace)
 
 // A copy makes one node per entry, by construction and by assignment, and
 // passes a failed element copy on.
-TYPED_TEST(KeyedFailure, CopiesFailWithoutTrace)
+TYPED_TEST_P(KeyedFailure, CopiesFailWithoutTrace)
 {
     using Kind = TypeParam;
     using Counteds = typename Kind::template Of<Counted>;
@@ -469,7 +467,7 @@ TYPED_TEST(KeyedFailure, CopiesFailWithoutTrace)
 // Printing and reading back; a read that a failure turns into a refusal
 // counts as failed too, and must leave the target alone. The read allocates
 // at least once per entry (the text itself is read in place).
-TYPED_TEST(KeyedFailure, PrintingAndReadingBackFailWithoutTrace)
+TYPED_TEST_P(KeyedFailure, PrintingAndReadingBackFailWithoutTrace)
 {
     using Kind = TypeParam;
     // Forms too long to be kept in place.
@@ -492,6 +490,10 @@ TYPED_TEST(KeyedFailure, PrintingAndReadingBackFailWithoutTrace)
         static_cast<int>(c.size()));
     EXPECT_EQ(KVT_to_string(back), printed);
 }
+
+REGISTER_TYPED_TEST_SUITE_P(KeyedFailure, AddingEntriesFailsWithoutTrace, CopiesFailWithoutTrace,
+    PrintingAndReadingBackFailWithoutTrace);
+INSTANTIATE_KEYED_SUITE(KeyedFailure);
 
 // Depth.
 
@@ -536,13 +538,13 @@ struct Rack {
 template <class Kind>
 class KeyedDepth : public CountedTest {
 };
-TYPED_TEST_SUITE(KeyedDepth, Kinds, KindName);
+TYPED_TEST_SUITE_P(KeyedDepth);
 
 constexpr int deep = 1000000;
 
 // Each value is nested a million levels, built level by level, then released
 // on the small stack; every instance must be gone and every block returned.
-TYPED_TEST(KeyedDepth, NestingAMillionDeepIsReleasedOnASmallStack)
+TYPED_TEST_P(KeyedDepth, NestingAMillionDeepIsReleasedOnASmallStack)
 {
     using Kind = TypeParam;
     using Nest = Nested<Kind>;
@@ -576,7 +578,7 @@ TYPED_TEST(KeyedDepth, NestingAMillionDeepIsReleasedOnASmallStack)
 
 // Reading at the default limit fits the default stack of a thread in every
 // build; one level more is refused and leaves the target as it was.
-TYPED_TEST(KeyedDepth, ReadingReachesTheDepthLimitAndNoFurther)
+TYPED_TEST_P(KeyedDepth, ReadingReachesTheDepthLimitAndNoFurther)
 {
     using Kind = TypeParam;
     constexpr int limit = KVT_read_default_depth_limit;
@@ -589,6 +591,10 @@ TYPED_TEST(KeyedDepth, ReadingReachesTheDepthLimitAndNoFurther)
         EXPECT_EQ(KVT_to_string(n), at_limit);
     });
 }
+
+REGISTER_TYPED_TEST_SUITE_P(
+    KeyedDepth, NestingAMillionDeepIsReleasedOnASmallStack, ReadingReachesTheDepthLimitAndNoFurther);
+INSTANTIATE_KEYED_SUITE(KeyedDepth);
 
 // The hash index.
 
@@ -607,7 +613,7 @@ protected:
         CountedTest::TearDown();
     }
 };
-TYPED_TEST_SUITE(KeyedIndex, Kinds, KindName);
+TYPED_TEST_SUITE_P(KeyedIndex);
 
 // The container less the entries of the given keys, by its own algebra.
 template <class Key>
@@ -685,7 +691,7 @@ std::vector<std::string> run_script(std::size_t& largest)
     return log;
 }
 
-TYPED_TEST(KeyedIndex, IndexedContainersBehaveAsLinearOnes)
+TYPED_TEST_P(KeyedIndex, IndexedContainersBehaveAsLinearOnes)
 {
     using Kind = TypeParam;
     std::size_t largest = 0;
@@ -710,7 +716,7 @@ int compares_of_probes(const C& c, int n)
     return Counted::compares;
 }
 
-TYPED_TEST(KeyedIndex, LargeContainersOfHashedKeysAreLookedUpThroughTheIndex)
+TYPED_TEST_P(KeyedIndex, LargeContainersOfHashedKeysAreLookedUpThroughTheIndex)
 {
     using Kind = TypeParam;
     using C = typename Kind::template Of<HashedCounted>;
@@ -745,7 +751,7 @@ TYPED_TEST(KeyedIndex, LargeContainersOfHashedKeysAreLookedUpThroughTheIndex)
     EXPECT_LT(Counted::compares, n);
 }
 
-TYPED_TEST(KeyedIndex, AnIndexThatCannotBeMadeOnlySlowsTheContainerDown)
+TYPED_TEST_P(KeyedIndex, AnIndexThatCannotBeMadeOnlySlowsTheContainerDown)
 {
     using Kind = TypeParam;
     const long blocks = heap::balance();
@@ -805,7 +811,7 @@ typename Kind::template Of<E> numbers_to(int n)
 
 // Erasing a present key, an erased one and one never present compares a few
 // entries, wherever the entry stands in the chain (0 stands last, 999 first).
-TYPED_TEST(KeyedIndex, ErasingComparesAFewEntriesWhereverTheEntryStands)
+TYPED_TEST_P(KeyedIndex, ErasingComparesAFewEntriesWhereverTheEntryStands)
 {
     using Kind = TypeParam;
     constexpr int n = 1000;
@@ -836,7 +842,7 @@ TYPED_TEST(KeyedIndex, ErasingComparesAFewEntriesWhereverTheEntryStands)
 
 // Adding a present key compares a few entries, and adds nothing; a map's put
 // replaces the value.
-TYPED_TEST(KeyedIndex, AddingAPresentKeyComparesAFewEntries)
+TYPED_TEST_P(KeyedIndex, AddingAPresentKeyComparesAFewEntries)
 {
     using Kind = TypeParam;
     constexpr int n = 1000;
@@ -862,7 +868,7 @@ TYPED_TEST(KeyedIndex, AddingAPresentKeyComparesAFewEntries)
 
 // A copy, by construction or assignment, makes its nodes and nothing else,
 // and hashes nothing, until a look-up needs the index.
-TYPED_TEST(KeyedIndex, ACopyGetsItsIndexAtItsFirstLookUp)
+TYPED_TEST_P(KeyedIndex, ACopyGetsItsIndexAtItsFirstLookUp)
 {
     using Kind = TypeParam;
     using C = typename Kind::template Of<Tallied>;
@@ -902,7 +908,7 @@ TYPED_TEST(KeyedIndex, ACopyGetsItsIndexAtItsFirstLookUp)
 
 // Containers of keys without a hash allocate their nodes and nothing else,
 // however large they grow, whatever room they are asked to reserve.
-TYPED_TEST(KeyedIndex, KeysWithoutAHashNeverGetAnIndex)
+TYPED_TEST_P(KeyedIndex, KeysWithoutAHashNeverGetAnIndex)
 {
     using Kind = TypeParam;
     using C = typename Kind::template Of<Counted>;
@@ -940,7 +946,7 @@ TYPED_TEST(KeyedIndex, KeysWithoutAHashNeverGetAnIndex)
 
 // Erasing every key, one at a time, rebuilds the index a logarithmic number
 // of times at most, not once per erasure.
-TYPED_TEST(KeyedIndex, ErasingEveryKeyRebuildsTheIndexRarely)
+TYPED_TEST_P(KeyedIndex, ErasingEveryKeyRebuildsTheIndexRarely)
 {
     using Kind = TypeParam;
     constexpr int n = 4096; // 2^12
@@ -960,7 +966,7 @@ TYPED_TEST(KeyedIndex, ErasingEveryKeyRebuildsTheIndexRarely)
 
 // Adding one entry at a time, the index grows by doubling: a logarithmic
 // number of rebuilds, each block at least about twice the last.
-TYPED_TEST(KeyedIndex, IndexGrowthDoubles)
+TYPED_TEST_P(KeyedIndex, IndexGrowthDoubles)
 {
     using Kind = TypeParam;
     constexpr int n = 20000;
@@ -988,7 +994,7 @@ TYPED_TEST(KeyedIndex, IndexGrowthDoubles)
     }
 }
 
-TYPED_TEST(KeyedIndex, ReserveMakesTheIndexOnceForAsManyAdditions)
+TYPED_TEST_P(KeyedIndex, ReserveMakesTheIndexOnceForAsManyAdditions)
 {
     using Kind = TypeParam;
     constexpr int n = 5000;
@@ -1023,7 +1029,7 @@ TYPED_TEST(KeyedIndex, ReserveMakesTheIndexOnceForAsManyAdditions)
 
 // A key whose hash throws is looked up along the chain instead: it is found,
 // added once, and erased.
-TYPED_TEST(KeyedIndex, AKeyWhoseHashThrowsIsSearchedAlongTheChain)
+TYPED_TEST_P(KeyedIndex, AKeyWhoseHashThrowsIsSearchedAlongTheChain)
 {
     using Kind = TypeParam;
     constexpr int n = 100;
@@ -1040,6 +1046,14 @@ TYPED_TEST(KeyedIndex, AKeyWhoseHashThrowsIsSearchedAlongTheChain)
     EXPECT_FALSE(Kind::has(c, 12));
     EXPECT_EQ(c.size(), static_cast<std::size_t>(n - 1));
 }
+
+REGISTER_TYPED_TEST_SUITE_P(KeyedIndex, IndexedContainersBehaveAsLinearOnes,
+    LargeContainersOfHashedKeysAreLookedUpThroughTheIndex, AnIndexThatCannotBeMadeOnlySlowsTheContainerDown,
+    ErasingComparesAFewEntriesWhereverTheEntryStands, AddingAPresentKeyComparesAFewEntries,
+    ACopyGetsItsIndexAtItsFirstLookUp, KeysWithoutAHashNeverGetAnIndex, ErasingEveryKeyRebuildsTheIndexRarely,
+    IndexGrowthDoubles, ReserveMakesTheIndexOnceForAsManyAdditions,
+    AKeyWhoseHashThrowsIsSearchedAlongTheChain);
+INSTANTIATE_KEYED_SUITE(KeyedIndex);
 
 // Operands that live inside the target.
 
@@ -1074,9 +1088,9 @@ Box<Kind> box(int v, const std::vector<Box<Kind>>& kids)
 template <class Kind>
 class KeyedAliasing : public CountedTest {
 };
-TYPED_TEST_SUITE(KeyedAliasing, Kinds, KindName);
+TYPED_TEST_SUITE_P(KeyedAliasing);
 
-TYPED_TEST(KeyedAliasing, OperandsFromInsideTheTargetStayValid)
+TYPED_TEST_P(KeyedAliasing, OperandsFromInsideTheTargetStayValid)
 {
     using Kind = TypeParam;
     using B = Box<Kind>;
@@ -1100,6 +1114,9 @@ TYPED_TEST(KeyedAliasing, OperandsFromInsideTheTargetStayValid)
         EXPECT_EQ(KVT_to_string(c), "[#2+>#20,#1+>#20]");
     }
 }
+
+REGISTER_TYPED_TEST_SUITE_P(KeyedAliasing, OperandsFromInsideTheTargetStayValid);
+INSTANTIATE_KEYED_SUITE(KeyedAliasing);
 
 } // namespace keyed_containers
 } // namespace
