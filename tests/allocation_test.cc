@@ -17,6 +17,7 @@
 #include "core/KVT_set.h"
 #include "counted.h"
 #include "counting_heap.h"
+#include "fault_injection.h"
 
 namespace {
 
@@ -56,17 +57,7 @@ struct Fragile {
 
 std::string KVT_to_string(const Fragile& f) { return "!" + ::KVT_to_string(f.v); }
 
-// The two kinds of fault an operation is run under.
-struct AllocationFault {
-    using Error = std::bad_alloc;
-    static void arm(long n)
-    {
-        heap::seen = 0;
-        heap::fail_at = n;
-    }
-    static void disarm() { heap::fail_at = 0; }
-};
-
+// The fault of a Fragile element's copy, beside the allocation's.
 struct CopyFault {
     using Error = CopyFailed;
     static void arm(long n)
@@ -77,42 +68,11 @@ struct CopyFault {
     static void disarm() { Fragile::fail_at = 0; }
 };
 
-template <class Fault>
-struct Armed {
-    explicit Armed(long n) { Fault::arm(n); }
-    ~Armed() { Fault::disarm(); }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-};
-
-// Runs `op` with its n-th allocation (or element copy) failing, for n = 1, 2, ...
-// until it completes. After each failed run the error must have reached the
-// caller, nothing may have leaked, and `unchanged` checks the operands. Returns
-// the number of failed runs: the number of fault points of `op`.
+// Every fault point of `op` in turn, watching the Fragile elements too.
 template <class Fault, class Op, class Unchanged>
 int fail_each_in_turn(Op op, Unchanged unchanged)
 {
-    for (long n = 1; n <= 1000; ++n) {
-        const long balance = heap::balance();
-        const int counted = Counted::live;
-        const int fragile = Fragile::live;
-        bool failed = false;
-        try {
-            const Armed<Fault> armed(n);
-            op();
-        } catch (const typename Fault::Error&) {
-            failed = true;
-        }
-        if (!failed) {
-            return static_cast<int>(n - 1);
-        }
-        EXPECT_EQ(heap::balance(), balance) << "storage leaked at fault " << n;
-        EXPECT_EQ(Counted::live, counted) << "elements leaked at fault " << n;
-        EXPECT_EQ(Fragile::live, fragile) << "elements leaked at fault " << n;
-        unchanged();
-    }
-    ADD_FAILURE() << "the operation never completed";
-    return -1;
+    return fail_each_in_turn_watching<Fault, Fragile>(op, unchanged);
 }
 
 template <class T>

@@ -22,6 +22,7 @@
 #include "counted.h"
 #include "counted_read.h"
 #include "counting_heap.h"
+#include "fault_injection.h"
 #include "small_stack.h"
 
 namespace {
@@ -328,18 +329,7 @@ INSTANTIATE_KEYED_SUITE(KeyedCounts);
 
 // Failures.
 
-// The two kinds of fault an operation is run under: an allocation that
-// fails, and a copy of a CopyOnly element that throws.
-struct AllocationFault {
-    using Error = std::bad_alloc;
-    static void arm(long n)
-    {
-        heap::seen = 0;
-        heap::fail_at = n;
-    }
-    static void disarm() { heap::fail_at = 0; }
-};
-
+// The fault of a CopyOnly element's copy, beside the allocation's.
 struct CopyFault {
     using Error = std::runtime_error;
     static void arm(long n)
@@ -350,42 +340,11 @@ struct CopyFault {
     static void disarm() { CopyOnly::fail_at = 0; }
 };
 
-template <class Fault>
-struct Armed {
-    explicit Armed(long n) { Fault::arm(n); }
-    ~Armed() { Fault::disarm(); }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-};
-
-// Runs `op` with its n-th allocation (or element copy) failing, for n = 1, 2,
-// ... until it completes. After each failed run the error must have reached
-// the caller, nothing may have leaked, and `unchanged` checks the operands.
-// Returns the number of failed runs: the number of fault points of `op`.
+// Every fault point of `op` in turn, watching the CopyOnly elements too.
 template <class Fault, class Op, class Unchanged>
 int fail_each_in_turn(Op op, Unchanged unchanged)
 {
-    for (long n = 1; n <= 1000; ++n) {
-        const long balance = heap::balance();
-        const int counted_live = Counted::live;
-        const int copy_only = CopyOnly::live;
-        bool failed = false;
-        try {
-            const Armed<Fault> armed(n);
-            op();
-        } catch (const typename Fault::Error&) {
-            failed = true;
-        }
-        if (!failed) {
-            return static_cast<int>(n - 1);
-        }
-        EXPECT_EQ(heap::balance(), balance) << "storage leaked at fault " << n;
-        EXPECT_EQ(Counted::live, counted_live) << "elements leaked at fault " << n;
-        EXPECT_EQ(CopyOnly::live, copy_only) << "elements leaked at fault " << n;
-        unchanged();
-    }
-    ADD_FAILURE() << "the operation never completed";
-    return -1;
+    return fail_each_in_turn_watching<Fault, CopyOnly>(op, unchanged);
 }
 
 template <class Kind>
