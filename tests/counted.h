@@ -56,6 +56,15 @@ protected:
     void TearDown() override { EXPECT_EQ(Counted::live, 0); }
 };
 
+// The `==` calls that `op` makes, from counters at zero.
+template <class Op>
+int compares_in(Op op)
+{
+    Counted::reset();
+    op();
+    return Counted::compares;
+}
+
 // The name generator of every typed suite: each instance is named by its
 // index, which is how ctest's test discovery recognises a typed test and puts
 // its type parameter into the test's name (`SetTest.Name<Counted>`).

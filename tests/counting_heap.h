@@ -21,6 +21,15 @@ inline volatile long fail_at = 0; // the ordinal of the allocation to fail; 0 fo
 // Allocations made less releases since the program started.
 long balance();
 
+// The allocations that `op` makes.
+template <class Op>
+long allocations_in(Op op)
+{
+    const long before = allocations;
+    op();
+    return allocations - before;
+}
+
 } // namespace heap
 
 #endif

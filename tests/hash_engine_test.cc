@@ -123,23 +123,7 @@ KVTSet<T> numbers_to(int n)
     return s;
 }
 
-// The `==` calls that `op` makes.
-template <class Op>
-int compares_in(Op op)
-{
-    Counted::reset();
-    op();
-    return Counted::compares;
-}
-
-// The allocations that `op` makes.
-template <class Op>
-long allocations_in(Op op)
-{
-    const long before = heap::allocations;
-    op();
-    return heap::allocations - before;
-}
+using heap::allocations_in;
 
 // Inserting a present value compares a few elements, as adding a present key
 // to a map does (the keyed container tests); so does inserting a node of one,

@@ -739,23 +739,7 @@ TYPED_TEST_P(KeyedIndex, AnIndexThatCannotBeMadeOnlySlowsTheContainerDown)
     EXPECT_EQ(heap::balance(), blocks);
 }
 
-// The `==` calls that `op` makes.
-template <class Op>
-int compares_in(Op op)
-{
-    Counted::reset();
-    op();
-    return Counted::compares;
-}
-
-// The allocations that `op` makes.
-template <class Op>
-long allocations_in(Op op)
-{
-    const long before = heap::allocations;
-    op();
-    return heap::allocations - before;
-}
+using heap::allocations_in;
 
 // The container of entries 0 to n - 1, added in that order.
 template <class Kind, class E>
