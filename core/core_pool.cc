@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-// Sanitizer builds send every node to the global operator new, so that the
-// sanitizer sees each node as a block of its own.
+// Builds with an address or memory sanitizer send every node to the global
+// operator new, so that the sanitizer sees each node as a block of its own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_HWADDRESS__)
 #define KVT_POOL_SANITIZED 1
 #elif defined(__has_feature)
