@@ -1,5 +1,4 @@
-// Opt-in std::hash for the runtime's characters, texts, lists, sets, maps and records, delegating to
-// KVT_hash.
+// Opt-in std::hash for the runtime's characters, texts, lists, sets, maps and records, as KVT_hash.
 #ifndef KVT_STD_HASH_H
 #define KVT_STD_HASH_H
 

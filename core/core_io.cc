@@ -1,4 +1,4 @@
-// The product token reader and the escape-digit readers.
+// The product token reader, the escape-digit readers and the stream helpers every reader shares.
 #include "core/core_io.h"
 
 #include <streambuf>
@@ -7,10 +7,10 @@
 // Every reader takes its first character through the stream's sentry, as
 // `>>` or `get` would (inside a reader of a whole value on the same stream,
 // through the sentry's work without a sentry: see read_start), and the rest
-// straight from the stream buffer: a
-// character that ends a token is looked at (sgetc) and left there rather than
-// read and pushed back. Each failure sets the stream's state exactly as the
-// sequence of `>>`, `get` and `putback` calls that the readers stand for would.
+// straight from the stream buffer: a character that ends a token is looked at
+// (sgetc) and left there rather than read and pushed back. Each failure sets
+// the stream's state exactly as the sequence of `>>`, `get` and `putback`
+// calls that the readers stand for would.
 namespace core_io_impl {
 namespace {
 
@@ -181,10 +181,10 @@ int get_formatted(std::istream& is)
 
 namespace {
 
-// Reads a run of digits worth 0 to base - 1 (`worth` gives -1 for any other
-// character), keeping the value modulo 256; the character after the run is
-// left unread. On a stream that has already failed the sentry adds failbit
-// and nothing is read.
+// Reads a run of the digits that `worth` values (it gives -1 for any other
+// character; the octal reader takes 8 and 9 too), keeping the value modulo
+// 256; the character after the run is left unread. On a stream that has
+// already failed the sentry adds failbit and nothing is read.
 template <unsigned base, int (*worth)(int)>
 char get_digits(std::istream& is)
 {

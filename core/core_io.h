@@ -1,4 +1,4 @@
-// The product token reader: names, operators and parentheses, and numeric escape digits.
+// The product token reader, the escape-digit readers, KVT_streq and the stream helpers every reader shares.
 #ifndef CORE_IO_H
 #define CORE_IO_H
 
@@ -22,7 +22,9 @@ constexpr int KVT_buf_size = 128;
 // operator is in `KVT_buf` (KVT_buf_size characters), terminated by code 0, and
 // the character after it is unread. A name too long for the buffer is refused
 // with `it_error`, the buffer left empty, and read up to the first character
-// that cannot continue it. Never writes a message, allocates or ends the program.
+// that cannot continue it. A name or operator with no character after it gives
+// `it_error`, an empty buffer and a stream in the bad state alone. Never writes
+// a message, allocates or ends the program.
 void KVT_fetch_token(std::istream& KVT_is, KVT_input_token_type& KVT_token, char* KVT_buf);
 
 // Equality of two terminated strings.
@@ -33,9 +35,10 @@ bool KVT_streq(const char* a, const char* b);
 char KVT_get_oct(std::istream& KVT_is);
 char KVT_get_hex(std::istream& KVT_is);
 
-// The reader's own helpers, shared by the punctuation readers. They live in
-// this namespace so that a module built as one unit may have global functions
-// of the same names.
+// The readers' own helpers, shared by the punctuation readers (KVT_list,
+// KVT_set, KVT_map) and the value readers (KVT_read). They live in this
+// namespace so that a module built as one unit may have global functions of
+// the same names.
 namespace core_io_impl {
 
 // The start of one read on `is`, as the stream's sentry makes it: when the

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-// Sanitizer builds send every node to the global operator new, so that the
-// sanitizer sees each node as a block of its own.
+// Builds with an address or memory sanitizer send every node to the global
+// operator new, so that the sanitizer sees each node as a block of its own.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_HWADDRESS__)
 #define KVT_POOL_SANITIZED 1
 #elif defined(__has_feature)
@@ -100,7 +100,8 @@ void direct_free(void* p, std::size_t n) noexcept
 }
 
 // Whether the pool's blocks for nodes of `n` bytes are aligned to `a`: a
-// block lies at a multiple of its rounded size from its slab's start.
+// slab is aligned to its size, and its blocks lie at multiples of the largest
+// power of two that divides their rounded size from its start.
 bool pooled_alignment(std::size_t n, std::size_t a) noexcept
 {
     return n <= KVT_impl::pool_largest

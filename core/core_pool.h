@@ -32,19 +32,20 @@ struct KVT_pool_stats {
     bool ended = false;
 };
 
-// Whether nodes come from the pool: false in sanitizer builds, under valgrind
-// and after `KVT_pool_bypass`, where every node is allocated and freed by the
-// global operator new and delete on its own.
+// Whether nodes come from the pool: false in builds with an address or memory
+// sanitizer, under valgrind and after `KVT_pool_bypass`, where every node is
+// allocated and freed by the global operator new and delete on its own.
 bool KVT_pool_active() noexcept;
 // Gives back to the system every slab none of whose blocks holds a node, and
-// returns its bytes. The pool never gives slabs back by itself until it ends.
+// returns the bytes given back (0 once the pool has ended, or while inactive).
+// The pool never gives slabs back by itself until it ends.
 std::size_t KVT_pool_trim() noexcept;
 KVT_pool_stats KVT_pool_statistics() noexcept;
 // Sends every node from now on straight to the global operator new and
-// delete, as sanitizer builds do, for a program that counts or fails the
+// delete, as address-sanitizer builds do, for a program that counts or fails the
 // allocations of nodes themselves. It takes effect only while no node lives
-// in the pool (it trims first), and says whether it did; nothing changes when
-// it did not. Once bypassed, the pool stays so.
+// in the pool (it trims first), and says whether it did; when it did not,
+// nothing but that trim has changed. Once bypassed, the pool stays so.
 bool KVT_pool_bypass() noexcept;
 
 namespace KVT_impl {
