@@ -227,18 +227,27 @@ protected:
     void drop_index() const noexcept;
     // Removes in one walk, with the index dropped first, every node for
     // which `drop(node)` holds; the others keep their order. Returns how
-    // many went.
+    // many went. The nodes that go are released once the walk is over, so
+    // that what `drop` reads (the other operand of `*=`, say) may live in an
+    // element of one of them.
     template <class Drop>
     std::size_t remove_where(const Drop& drop)
     {
         const int before = count;
         drop_index();
+        core_set gone;
+        core_sn** gone_tail = &gone.first;
         core_sn* kept = nullptr;
         core_sn* p = first;
         for (int i = count; i > 0; --i) {
             core_sn* following = p->next;
             if (drop(p)) {
-                remove_after(kept);
+                (kept != nullptr ? kept->next : first) = following;
+                --count;
+                p->next = nullptr;
+                *gone_tail = p;
+                gone_tail = &p->next;
+                ++gone.count;
             } else {
                 kept = p;
             }

@@ -187,6 +187,21 @@ TEST_F(SetAliasingTest, ASetTakesAValueHeldByItsOwnElement)
             {4, 3}},
         {"insert of an element's element", [](KVTSet<Box>& top) { top.insert(*top.begin()->s.begin()); },
             {4, 2}},
+        // The box that holds the operand comes first and goes, and the box
+        // after it is then probed against the operand it held.
+        {"intersection in place with an element's set",
+            [](KVTSet<Box>& top) {
+                top = KVTSet<Box>{Box(4, {}), Box(9, top.begin()->s)};
+                top *= first_element(top).s;
+            },
+            {4}},
+        {"erase_if probing an element's set",
+            [](KVTSet<Box>& top) {
+                top = KVTSet<Box>{Box(3, {}), Box(9, top.begin()->s)};
+                const KVTSet<Box>& probe = first_element(top).s;
+                top.erase_if([&probe](const Box& b) { return !probe.contains(b); });
+            },
+            {3}},
         {"an element's set takes its holder",
             [](KVTSet<Box>& top) {
                 KVTSet<Box>& inner = first_element(top).s;
